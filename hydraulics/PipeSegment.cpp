@@ -1,0 +1,1 @@
+#include "hydraulics/PipeSegment.h"

@@ -1,0 +1,91 @@
+// Thermal model of one insulated pipe of the solar loop.
+//
+// With r_i = d/2, r_o = d/2 + s, the loss coefficient per m2 of inner surface
+//   U = 1 / (ln(r_o / r_i) * (r_i / k) + (r_i / r_o) / 10)
+// and UA = U * (pi * d * L). The pipe is flushed when its flow exceeds the
+// flush flow  m_f = pi * d * d / 4 * L * 1000 / dt / 3  (a third of its
+// contents per step): the outlet then follows the steady balance
+//   T_out = ((m cp - UA/2) T_in + UA T_amb) / (UA/2 + m cp)
+// and the mean temperature holds. Below it the mean temperature moves at
+//   dT/dt = ((-m cp)(T_out - T_in) - UA (T_mean - T_amb)) / (cp * contents)
+// and the outlet is read off a linear profile, 2 T_mean - T_in.
+#pragma once
+
+#include "model/ClampedIntegrator.h"
+#include "model/UnitDelay.h"
+
+namespace tervalo {
+
+// The five results of one segment calculation.
+struct PipeSegmentOutputs {
+    double temperatureRate = 0.0;           // rate of change of the mean temperature, K/s
+    double flowingIndicator = 0.0;          // 1 when the mass flow is positive (or NaN), else 0
+    double flow = 0.0;                      // the mass flow, passed through, kg/s
+    double heatLossPower = 0.0;             // heat lost through the insulation, kJ/h
+    double flushedOutletTemperature = 0.0;  // outlet of the steady-state balance, degC
+};
+
+// What a pipe instance reads from the parameter record at every use.
+struct PipeSegmentParameters {
+    double fluidHeatCapacity = 0.0;       // specific heat of the fluid, J/(kg K)
+    double diameter = 0.0;                // inside diameter of pipe and insulation, m
+    double timeStep = 0.0;                // step length seen by the flush flow, s
+    double insulationThickness = 0.0;     // radial insulation thickness, m
+    double length = 0.0;                  // pipe length, m
+    double insulationConductivity = 0.0;  // insulation conductivity, W/(m K)
+};
+
+// The stateless segment calculation. A NaN massFlow counts as meeting the
+// flush flow (rate 0) and as positive (indicator 1, loss from the mean of
+// inlet and outlet).
+void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
+                        double meanTemperature, double outletTemperature,
+                        PipeSegmentOutputs& outputs, double fluidHeatCapacity, double diameter,
+                        double timeStep, double insulationThickness, double length,
+                        double insulationConductivity);
+
+// Mass flow that replaces a third of the pipe's contents in one time step, kg/s.
+double pipeFlushFlow(double diameter, double length, double timeStep);
+
+// One pipe instance: four held inputs, the mean-temperature integrator and
+// the outlet selection. output() runs in the output phase, update() in the
+// update phase with the same inlet temperature.
+class PipeSegment {
+public:
+    void initialize();
+
+    // Runs the segment calculation on the held values, loads or reloads the
+    // integrator with this step's inlet temperature and returns the selected
+    // outlet temperature.
+    double output(double inletTemperature, double ambientTemperature,
+                  const PipeSegmentParameters& parameters);
+
+    // Stores this step's inlet temperature and mass flow, mean and outlet,
+    // and integrates the mean temperature.
+    void update(double inletTemperature, double massFlow);
+
+    // Results of this step's output(); they carry nothing to the next step.
+    const PipeSegmentOutputs& outputs() const { return stepOutputs_; }
+    double meanTemperature() const { return stepMeanTemperature_; }
+    double selectedOutletTemperature() const { return stepSelectedOutletTemperature_; }
+
+    // Held state, for inspection.
+    const UnitDelay& heldInletTemperature() const { return heldInletTemperature_; }
+    const UnitDelay& heldMassFlow() const { return heldMassFlow_; }
+    const UnitDelay& heldMeanTemperature() const { return heldMeanTemperature_; }
+    const UnitDelay& heldOutletTemperature() const { return heldOutletTemperature_; }
+    const ClampedIntegrator& meanTemperatureIntegrator() const { return meanTemperatureIntegrator_; }
+
+private:
+    UnitDelay heldInletTemperature_;       // inlet temperature of the previous step, degC
+    UnitDelay heldMassFlow_;               // mass flow of the previous step, kg/s
+    UnitDelay heldMeanTemperature_;        // integrator output of the previous step, degC
+    UnitDelay heldOutletTemperature_;      // selected outlet of the previous step, degC
+    ClampedIntegrator meanTemperatureIntegrator_;  // the pipe's mean fluid temperature, degC
+
+    PipeSegmentOutputs stepOutputs_;              // this step's segment calculation
+    double stepMeanTemperature_ = 0.0;            // this step's integrator output, degC
+    double stepSelectedOutletTemperature_ = 0.0;  // this step's selected outlet, degC
+};
+
+}  // namespace tervalo

@@ -1,0 +1,34 @@
+#include "hydraulics/TapMixingValve.h"
+
+#include "model/EnergyMeters.h"
+
+namespace tervalo {
+
+void computeTapMixingValve(double hotTemperature, double coldTemperature, double drawFlow,
+                           TapMixingValveOutputs& outputs, double setpointTemperature) {
+    double fraction = 1.0;
+    if (drawFlow >= 0.0 && setpointTemperature <= hotTemperature) {
+        if (hotTemperature == coldTemperature && setpointTemperature == coldTemperature) {
+            // 0/0: every fraction mixes to the same temperature; draw from the tank.
+            fraction = 1.0;
+        } else {
+            fraction = (setpointTemperature - coldTemperature) / (hotTemperature - coldTemperature);
+            if (fraction <= 0.0) {
+                fraction = 0.0;
+            }
+        }
+    }
+
+    double mixedTemperature = setpointTemperature;
+    if (drawFlow > 0.0) {
+        mixedTemperature = (1.0 - fraction) * coldTemperature + fraction * hotTemperature;
+    }
+
+    outputs.hotFraction = fraction;
+    outputs.deliveredTapPower =
+        drawFlow * tapWaterHeatCapacity * (mixedTemperature - coldTemperature) * wattsToKilojoulesPerHour;
+    outputs.demandTapPower =
+        drawFlow * tapWaterHeatCapacity * (setpointTemperature - coldTemperature) * wattsToKilojoulesPerHour;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,116 @@
+#include "model/Model.h"
+
+#include "model/DrawSplit.h"
+
+namespace tervalo {
+
+void Model::initialize() noexcept {
+    record_.errorStatus = nullptr;
+    inputs_ = ExternalInputs{};
+    outputs_ = ExternalOutputs{};
+    state_.energyMeters = MeterArray{};
+    state_.collector.initialize();
+    state_.pumpControl.initialize();
+    state_.loop.initialize();
+    for (DwellingUnit& dwelling : state_.dwellings) {
+        dwelling.initialize();
+    }
+}
+
+void Model::step() noexcept {
+    const Parameters& p = parameters_;
+    const ExternalInputs& u = inputs_;
+    ModelState& s = state_;
+
+    // Output phase. The host reads after step n the meters of steps 1 to n-1.
+    publishMeters(s.energyMeters, outputs_);
+
+    const std::array<double, dwellingTypeCount> dwellingDrawFlow =
+        splitBuildingDrawOff(p, u.buildingDrawFlow);
+
+    const double collectorOutletTemperature = s.collector.outletTemperature();
+    const double collectorFlow = s.collector.heldFlow();
+
+    const PipeSegmentParameters primaryPipe = primaryPipeParameters(p);
+    const PipeSegmentParameters branchPipe = branchPipeParameters(p);
+    const double supplyTemperature =
+        s.loop.primarySupplyPipe.output(collectorOutletTemperature, u.outdoorTemperature, primaryPipe);
+
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        s.dwellings[type].evaluateTank(p, dwellingTypeFields[type], dwellingDrawFlow[type],
+                                       supplyTemperature, u.coldWaterTemperature, branchPipe);
+    }
+
+    std::array<double, dwellingTypeCount> returnFlows{};
+    std::array<double, dwellingTypeCount> returnTemperatures{};
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        returnTemperatures[type] = s.dwellings[type].evaluateReturnBranch(branchPipe);
+        returnFlows[type] = s.dwellings[type].returnBranchPipe().outputs().flow;
+    }
+    const double loopReturnTemperature = mixReturnTemperature(returnFlows, returnTemperatures);
+
+    const SolarPumpControlOutputs pump = s.pumpControl.evaluate(
+        collectorOutletTemperature, loopReturnTemperature, p.collectorSpecificFlow, p.collectorArea);
+
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        s.dwellings[type].evaluateTapValve(u.coldWaterTemperature, dwellingDrawFlow[type],
+                                           p.tapSetpointTemperature);
+    }
+
+    MeterInputs meterInputs;
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        meterInputs.dwellings[type] = scaleByDwellingCount(
+            s.dwellings[type].meterQuantities(), p.*dwellingTypeFields[type].dwellingCount);
+    }
+
+    CollectorWeather weather;
+    weather.irradianceTotal = u.irradianceTotal;
+    weather.irradianceDiffuse = u.irradianceDiffuse;
+    weather.incidenceAngle = u.incidenceAngle;
+    weather.outdoorTemperature = u.outdoorTemperature;
+    CollectorParameters collectorParameters;
+    collectorParameters.opticalEfficiency = p.collectorOpticalEfficiency;
+    collectorParameters.incidenceAngleCoefficient = p.incidenceAngleCoefficient;
+    collectorParameters.lossCoefficient1 = p.collectorLossCoefficient1;
+    collectorParameters.lossCoefficient2 = p.collectorLossCoefficient2;
+    collectorParameters.heatCapacity = p.collectorHeatCapacity;
+    collectorParameters.area = p.collectorArea;
+    collectorParameters.solarFluidHeatCapacity = p.solarFluidHeatCapacity;
+    const CollectorHeatBalance balance = s.collector.heatBalance(weather, collectorParameters);
+
+    const double collectorInletTemperature =
+        s.loop.primaryReturnPipe.output(loopReturnTemperature, u.outdoorTemperature, primaryPipe);
+
+    // Heat carried off the collector, with this step's return pipe outlet as
+    // the collector inlet (the balance above uses the held one).
+    meterInputs.collectorPower =
+        ((collectorFlow * p.solarFluidHeatCapacity) *
+         (collectorOutletTemperature - collectorInletTemperature)) *
+        wattsToKilojoulesPerHour;
+    meterInputs.primarySupplyLossPower = s.loop.primarySupplyPipe.outputs().heatLossPower;
+    meterInputs.primaryReturnLossPower = s.loop.primaryReturnPipe.outputs().heatLossPower;
+    meterInputs.irradianceTotal = u.irradianceTotal;
+    accumulateMeters(computeMeterPowers(meterInputs), s.energyMeters);
+
+    updatePhase(collectorOutletTemperature, collectorFlow, loopReturnTemperature, pump.loopFlow,
+                pump.pumpCommand, balance.temperatureRate, collectorInletTemperature);
+}
+
+void Model::updatePhase(double collectorOutletTemperature, double collectorFlow,
+                        double loopReturnTemperature, double loopFlow, double pumpCommand,
+                        double collectorTemperatureRate, double collectorInletTemperature) noexcept {
+    ModelState& s = state_;
+    // Every update reads this step's output-phase values and its own held
+    // value only, so their order does not matter.
+    const double primarySupplyFlow = s.loop.primarySupplyPipe.outputs().flow;
+    s.loop.primarySupplyPipe.update(collectorOutletTemperature, collectorFlow);
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        s.dwellings[type].update(dwellingShare(parameters_, type) * primarySupplyFlow);
+    }
+    const double primaryReturnFlow = s.loop.primaryReturnPipe.outputs().flow;
+    s.loop.primaryReturnPipe.update(loopReturnTemperature, loopFlow);
+    s.collector.update(collectorTemperatureRate, collectorInletTemperature, primaryReturnFlow);
+    s.pumpControl.update(pumpCommand);
+}
+
+}  // namespace tervalo

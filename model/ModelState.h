@@ -1,0 +1,24 @@
+// Everything the model carries from one step to the next, held by the
+// components that own it.
+#pragma once
+
+#include <array>
+
+#include "hydraulics/SolarDistributionLoop.h"
+#include "model/DrawSplit.h"
+#include "model/EnergyMeters.h"
+#include "solar/CollectorField.h"
+#include "solar/SolarPumpControl.h"
+#include "storage/DwellingUnit.h"
+
+namespace tervalo {
+
+struct ModelState {
+    MeterArray energyMeters{};                               // cumulative meters, kWh (channel 32 kWh/m2)
+    CollectorField collector;                                // collector temperature, held inlet and flow
+    SolarPumpControl pumpControl;                            // two relays and the held pump command
+    SolarDistributionLoop loop;                              // the two primary pipes
+    std::array<DwellingUnit, dwellingTypeCount> dwellings;  // dwelling types 1 to 4
+};
+
+}  // namespace tervalo

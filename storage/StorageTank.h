@@ -1,0 +1,79 @@
+// Four-node stratified hot-water tank with a solar coil in node 1 and a
+// hydronic backup coil in node 3. One call advances one tank by one step:
+//
+//   1. the draw-off is pushed up through the nodes as plug flow, in up to
+//      subStepBound - 1 sub-steps; the volume that does not fit is carried over;
+//   2. each coil sees a zone temperature and exchanges
+//        Q = (m cp)(T_in - T_out),  T_out the root of UA * LMTD(T_out) = m cp (T_in - T_out)
+//      found by a secant-like iteration on the log-mean temperature difference;
+//   3. every node: T += dt * ((Q_solar + Q_backup - loss + P_el) / (rho cp V)),
+//      loss = (T - T_surroundings) * UA_tank * V / V_tank;
+//   4. temperature inversions are removed by mixing neighbouring nodes.
+//
+// Nodes are numbered 1 (bottom, cold inlet) to 4 (top, hot outlet); arrays
+// hold node 1 first. Heat flows are positive into the tank.
+#pragma once
+
+#include <array>
+
+namespace tervalo {
+
+inline constexpr int tankNodeCount = 4;
+inline constexpr double tankWaterDensity = 1000.0;  // kg/m3
+inline constexpr int solarCoilNode = 1;
+inline constexpr int backupCoilNode = 3;
+inline constexpr int coilIterateCapacity = 100;  // highest index of an outlet iterate
+inline constexpr std::array<double, tankNodeCount> initialTankTemperatures = {18.0, 18.0, 18.0, 60.0};
+
+struct TankState {
+    std::array<double, tankNodeCount> nodeTemperatures{};       // node temperatures, degC
+    std::array<double, tankNodeCount> stepStartTemperatures{};  // copy taken at the start of a call, degC
+    bool initialised = false;  // false until the first call has loaded the initial temperatures
+};
+
+struct TankOutputs {
+    std::array<double, tankNodeCount> nodeTemperatures{};  // node temperatures at the end of the call, degC
+    double hotOutletTemperature = 0.0;        // node 4 at the end of the call, degC
+    double solarCoilOutletTemperature = 0.0;  // solar fluid leaving the solar coil, degC
+    double solarCoilFlow = 0.0;               // solar fluid through the coil, kg/s
+    double remainingDrawVolume = 0.0;         // draw-off volume carried into the next call, m3
+    double drawHeatFlow = 0.0;                // heat taken by the draw-off (negative), kJ/h
+    double solarCoilHeatFlow = 0.0;           // heat given by the solar coil, kJ/h
+    double backupHeatFlow = 0.0;              // backup coil heat plus the node-3 element, kJ/h
+    double lossHeatFlow = 0.0;                // heat lost to the surroundings (negative), kJ/h
+};
+
+// Outlet temperature and heat of one coil.
+struct CoilExchange {
+    double outletTemperature = 0.0;  // degC
+    double heat = 0.0;               // W, positive into the tank
+};
+
+// Coil exchange with the fluid entering at inletTemperature. With flow, the
+// outlet is iterated from X1 = T_in - (T_in - T_z) 0.99 and
+// X2 = T_in - (T_in - T_z) 0.999; when those two are equal (an inlet at the
+// zone temperature) the coil exchanges nothing. No flow gives the node
+// temperature and no heat; a negative or NaN flow gives 0 degC and no heat.
+// `passes`, when given, receives the number of iteration passes made.
+CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
+                                   double fluidHeatCapacity, double transferCoefficient,
+                                   double zoneTemperature, double nodeTemperature,
+                                   int* passes = nullptr);
+
+// Marks the tank as not yet initialised; the next call loads its initial temperatures.
+void resetStorageTank(TankState& tankState);
+
+void computeStorageTank(double coldTemperature, double tankDrawFlow,
+                        double solarInletTemperature, double solarFlow,
+                        double backupInletTemperature, double backupFlow,
+                        double surroundingTemperature, double carriedDrawVolume,
+                        const std::array<double, tankNodeCount>& heaterPowers,
+                        TankOutputs& outputs, TankState& tankState,
+                        const std::array<double, tankNodeCount>& initialTemperatures,
+                        double backupCoilTransferCoefficient, double solarCoilTransferCoefficient,
+                        double tankLossCoefficient, double tankVolume, double waterHeatCapacity,
+                        double backupFluidHeatCapacity, double solarFluidHeatCapacity,
+                        double timeStep, double upperZoneVolumeFraction,
+                        double backupCoilHeightFraction, double solarCoilHeightFraction);
+
+}  // namespace tervalo
