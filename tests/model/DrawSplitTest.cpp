@@ -1,1 +1,69 @@
+// The split of the building's draw-off among the dwelling types.
+#include "model/DrawSplit.h"
+
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "model/ParameterTable.h"
+
+namespace tervalo {
+namespace {
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+struct DrawSplitCase {
+    const char* name;
+    double buildingDrawFlow;                          // l/h
+    std::array<double, dwellingTypeCount> expected;  // kg/s per dwelling
+};
+
+class DrawSplitTest : public ::testing::TestWithParam<DrawSplitCase> {};
+
+TEST_P(DrawSplitTest, QuotientOfWeightsTimesTheBase) {
+    const DrawSplitCase& c = GetParam();
+    const std::array<double, dwellingTypeCount> flows =
+        splitBuildingDrawOff(defaultParameters(), c.buildingDrawFlow);
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        EXPECT_EQ(bits(flows[type]), bits(c.expected[type])) << "type " << type + 1;
+    }
+}
+
+// 1000 l/h tells the quotient-first order apart: w * base / W rounds
+// differently for every type.
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, DrawSplitTest,
+    ::testing::Values(
+        DrawSplitCase{"OneCubicMetrePerHour", 3600.0, {0.00875, 0.0175, 0.02625, 0.035}},
+        DrawSplitCase{"QuotientFormedFirst", 1000.0,
+                      {0.002430555555555556, 0.004861111111111112, 0.007291666666666667,
+                       0.009722222222222224}},
+        DrawSplitCase{"NoDraw", 0.0, {0.0, 0.0, 0.0, 0.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawSplit, DwellingsTogetherDrawTheFactorTimesTheBuilding) {
+    const Parameters parameters = defaultParameters();
+    const std::array<double, dwellingTypeCount> flows = splitBuildingDrawOff(parameters, 3600.0);
+    const double building = ((parameters.dwellingCount1 * flows[0] +
+                              parameters.dwellingCount2 * flows[1]) +
+                             parameters.dwellingCount3 * flows[2]) +
+                            parameters.dwellingCount4 * flows[3];
+    EXPECT_DOUBLE_EQ(building, parameters.drawFlowFactor * 1.0);
+}
+
+TEST(DrawSplit, ZeroBuildingWeightGivesNonFiniteFlows) {
+    Parameters parameters = defaultParameters();
+    parameters.buildingDrawWeight = 0.0;
+    for (double flow : splitBuildingDrawOff(parameters, 3600.0)) {
+        EXPECT_TRUE(std::isinf(flow));
+    }
+    // Infinite share times a zero draw-off.
+    for (double flow : splitBuildingDrawOff(parameters, 0.0)) {
+        EXPECT_TRUE(std::isnan(flow));
+    }
+}
+
+}  // namespace
+}  // namespace tervalo
