@@ -25,12 +25,13 @@ protected:
     void SetUp() override { dwelling.initialize(); }
 
     // One step of the dwelling as the model runs it, without solar flow.
-    void step(double dwellingDrawFlow) {
+    void step(double dwellingDrawFlow, double coldWaterTemperature = coldWater) {
         const PipeSegmentParameters branch = branchPipeParameters(parameters);
         dwelling.evaluateTank(parameters, dwellingTypeFields[typeOne], dwellingDrawFlow,
-                              supplyTemperature, coldWater, branch);
+                              supplyTemperature, coldWaterTemperature, branch);
         dwelling.evaluateReturnBranch(branch);
-        dwelling.evaluateTapValve(coldWater, dwellingDrawFlow, parameters.tapSetpointTemperature);
+        dwelling.evaluateTapValve(coldWaterTemperature, dwellingDrawFlow,
+                                  parameters.tapSetpointTemperature);
         dwelling.update(0.0);
     }
 
@@ -76,11 +77,14 @@ TEST_F(DwellingUnitTest, AVolumeNotDisplacedIsDisplacedInTheNextStep) {
     // 0.18 m3 asked of a 0.2 m3 tank: three quarters pass, 0.03 m3 wait.
     step(3.0);
     EXPECT_NEAR(dwelling.heldDrawCarryOver(), 0.03, 1e-15);
-    const double bottomBefore = dwelling.tankState().nodeTemperatures[0];
-    step(0.0);
+    EXPECT_NEAR(dwelling.tankState().nodeTemperatures[0], coldWater, 0.01);
+    // No draw now, but the carried 0.03 m3 still enters: warmer mains water
+    // fills 0.03 of the bottom node's 0.05 m3.
+    constexpr double warmerMains = 30.0;
+    step(0.0, warmerMains);
     EXPECT_EQ(dwelling.tankDrawOffFlow(), 0.0);
     EXPECT_EQ(dwelling.heldDrawCarryOver(), 0.0);
-    EXPECT_NE(dwelling.tankState().nodeTemperatures[0], bottomBefore);
+    EXPECT_NEAR(dwelling.tankState().nodeTemperatures[0], 22.0, 0.05);
 }
 
 }  // namespace
