@@ -1,1 +1,121 @@
 #include "hydraulics/PipeSegment.h"
+
+#include <cmath>
+
+#include "model/EnergyMeters.h"
+#include "solar/DegreeCosine.h"
+
+namespace tervalo {
+
+namespace {
+
+inline constexpr double pi = 3.141592653589793;
+
+inline constexpr double initialHeldInletTemperature = 30.0;   // degC
+inline constexpr double initialHeldMassFlow = 0.0;            // kg/s
+inline constexpr double initialHeldMeanTemperature = 50.0;    // degC
+inline constexpr double initialHeldOutletTemperature = 50.0;  // degC
+
+}  // namespace
+
+double pipeFlushFlow(double diameter, double length, double timeStep) {
+    // Contents pi d^2/4 L rho, a third of them per step.
+    return pi * diameter * diameter / 4.0 * length * pipeContentDensity / timeStep / pipeFlushFraction;
+}
+
+void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
+                        double meanTemperature, double outletTemperature,
+                        PipeSegmentOutputs& outputs, double fluidHeatCapacity, double diameter,
+                        double timeStep, double insulationThickness, double length,
+                        double insulationConductivity) {
+    const double innerRadius = diameter / 2.0;
+    const double outerRadius = diameter / 2.0 + insulationThickness;
+
+    // Conduction through the cylindrical insulation in series with the outside
+    // film, both referred to the inner surface; no inner film, no wall.
+    const double lossCoefficient =
+        1.0 / (std::log(outerRadius / innerRadius) * (innerRadius / insulationConductivity) +
+               (innerRadius / outerRadius) / outsideFilmCoefficient);  // W/(m2 K)
+    const double innerSurface = pi * diameter * length;                // m2
+    const double pipeLossCoefficient = lossCoefficient * innerSurface;  // W/K
+
+    // Steady balance with the loss taken at the mean of inlet and outlet.
+    outputs.flushedOutletTemperature =
+        ((massFlow * fluidHeatCapacity - pipeLossCoefficient / 2.0) * inletTemperature +
+         pipeLossCoefficient * ambientTemperature) /
+        (pipeLossCoefficient / 2.0 + massFlow * fluidHeatCapacity);
+
+    // A NaN flow counts as meeting the flush flow and as flowing forward.
+    const bool nanFlow = isNaN(massFlow);
+
+    const double flushFlow = pipeFlushFlow(diameter, length, timeStep);
+    if (nanFlow || flushFlow <= massFlow) {
+        outputs.temperatureRate = 0.0;
+    } else {
+        // Heat carried through minus heat lost, over the heat capacity of the contents.
+        outputs.temperatureRate =
+            ((-massFlow * fluidHeatCapacity) * (outletTemperature - inletTemperature) -
+             pipeLossCoefficient * (meanTemperature - ambientTemperature)) /
+            (fluidHeatCapacity * pi * diameter * diameter / 4.0 * length * pipeContentDensity);
+    }
+
+    if (nanFlow || massFlow > 0.0) {
+        outputs.heatLossPower =
+            ((inletTemperature + outletTemperature) / 2.0 - ambientTemperature) *
+            (wattsToKilojoulesPerHour * lossCoefficient * innerSurface);
+        outputs.flowingIndicator = 1.0;
+    } else {
+        outputs.heatLossPower = (wattsToKilojoulesPerHour * lossCoefficient * innerSurface) *
+                                (meanTemperature - ambientTemperature);
+        outputs.flowingIndicator = 0.0;
+    }
+
+    outputs.flow = massFlow;
+}
+
+void PipeSegment::initialize() {
+    heldInletTemperature_.held = initialHeldInletTemperature;
+    heldMassFlow_.held = initialHeldMassFlow;
+    heldMeanTemperature_.held = initialHeldMeanTemperature;
+    heldOutletTemperature_.held = initialHeldOutletTemperature;
+    meanTemperatureIntegrator_.initialize();
+    stepOutputs_ = PipeSegmentOutputs{};
+    stepMeanTemperature_ = 0.0;
+    stepSelectedOutletTemperature_ = 0.0;
+}
+
+double PipeSegment::output(double inletTemperature, double ambientTemperature,
+                           const PipeSegmentParameters& parameters) {
+    const double heldInlet = heldInletTemperature_.output();
+    const double heldFlow = heldMassFlow_.output();
+    computePipeSegment(heldInlet, heldFlow, ambientTemperature, heldMeanTemperature_.output(),
+                       heldOutletTemperature_.output(), stepOutputs_, parameters.fluidHeatCapacity,
+                       parameters.diameter, parameters.timeStep, parameters.insulationThickness,
+                       parameters.length, parameters.insulationConductivity);
+
+    // This step's inlet is the temperature the pipe takes when its flow restarts.
+    stepMeanTemperature_ =
+        meanTemperatureIntegrator_.output(inletTemperature, stepOutputs_.flowingIndicator);
+
+    const double flushFlow =
+        pipeFlushFlow(parameters.diameter, parameters.length, parameters.timeStep);
+    if (isNaN(heldFlow) || flushFlow - heldFlow < 0.0) {
+        stepSelectedOutletTemperature_ = stepOutputs_.flushedOutletTemperature;
+    } else if (heldFlow > 0.0) {
+        // Linear profile: the mean lies halfway between inlet and outlet.
+        stepSelectedOutletTemperature_ = 2.0 * stepMeanTemperature_ - heldInlet;
+    } else {
+        stepSelectedOutletTemperature_ = stepMeanTemperature_;
+    }
+    return stepSelectedOutletTemperature_;
+}
+
+void PipeSegment::update(double inletTemperature, double massFlow) {
+    heldInletTemperature_.update(inletTemperature);
+    heldMassFlow_.update(massFlow);
+    heldMeanTemperature_.update(stepMeanTemperature_);
+    heldOutletTemperature_.update(stepSelectedOutletTemperature_);
+    meanTemperatureIntegrator_.update(stepOutputs_.temperatureRate, stepOutputs_.flowingIndicator);
+}
+
+}  // namespace tervalo

@@ -16,6 +16,10 @@
 
 namespace tervalo {
 
+inline constexpr double outsideFilmCoefficient = 10.0;  // W/(m2 K), at the outer surface of the insulation
+inline constexpr double pipeContentDensity = 1000.0;    // kg/m3, taken for the contents whatever the fluid
+inline constexpr double pipeFlushFraction = 3.0;        // the flush flow replaces 1/3 of the contents per step
+
 // The five results of one segment calculation.
 struct PipeSegmentOutputs {
     double temperatureRate = 0.0;           // rate of change of the mean temperature, K/s
@@ -56,7 +60,9 @@ public:
 
     // Runs the segment calculation on the held values, loads or reloads the
     // integrator with this step's inlet temperature and returns the selected
-    // outlet temperature.
+    // outlet temperature: the flushed outlet while the held flow exceeds the
+    // flush flow (or is NaN), else 2 T_mean - T_in for a positive held flow,
+    // else T_mean.
     double output(double inletTemperature, double ambientTemperature,
                   const PipeSegmentParameters& parameters);
 
