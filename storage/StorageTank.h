@@ -2,7 +2,10 @@
 // hydronic backup coil in node 3. One call advances one tank by one step:
 //
 //   1. the draw-off is pushed up through the nodes as plug flow, in up to
-//      subStepBound - 1 sub-steps; the volume that does not fit is carried over;
+//      subStepBound - 1 sub-steps; the volume that does not fit is carried over.
+//      Equal nodes give subStepBound = 4; with both coil heights set the tank
+//      is split into two zones of two nodes and subStepBound = floor(2 / mu),
+//      mu the smaller zone's share of the volume (no sub-step when infinite);
 //   2. each coil sees a zone temperature and exchanges
 //        Q = (m cp)(T_in - T_out),  T_out the root of UA * LMTD(T_out) = m cp (T_in - T_out)
 //      found by a secant-like iteration on the log-mean temperature difference;
@@ -23,6 +26,10 @@ inline constexpr double tankWaterDensity = 1000.0;  // kg/m3
 inline constexpr int solarCoilNode = 1;
 inline constexpr int backupCoilNode = 3;
 inline constexpr int coilIterateCapacity = 100;  // highest index of an outlet iterate
+inline constexpr double coilFirstIterateFraction = 0.99;    // X1 lies this share of (T_in - T_z) below T_in
+inline constexpr double coilSecondIterateFraction = 0.999;  // X2 lies this share of (T_in - T_z) below T_in
+inline constexpr double coilOutletTolerance = 0.001;  // K: last change that ends the iteration, and least gap to T_z
+inline constexpr double nodesPerZone = 2.0;  // nodes in each zone of the two-zone split
 inline constexpr std::array<double, tankNodeCount> initialTankTemperatures = {18.0, 18.0, 18.0, 60.0};
 
 struct TankState {
@@ -45,20 +52,21 @@ struct TankOutputs {
 
 // Outlet temperature and heat of one coil.
 struct CoilExchange {
-    double outletTemperature = 0.0;  // degC
-    double heat = 0.0;               // W, positive into the tank
+    double outletTemperature = 0.0;  // fluid leaving the coil, degC
+    double heat = 0.0;               // heat given to the tank, W (positive into the tank)
+    int passes = 0;                  // passes of the outlet iteration made, 0 to 98
 };
 
-// Coil exchange with the fluid entering at inletTemperature. With flow, the
-// outlet is iterated from X1 = T_in - (T_in - T_z) 0.99 and
-// X2 = T_in - (T_in - T_z) 0.999; when those two are equal (an inlet at the
-// zone temperature) the coil exchanges nothing. No flow gives the node
+// Coil exchange with the fluid entering at inletTemperature over a zone at
+// zoneTemperature. With flow, the outlet X is iterated from
+// X1 = T_in - (T_in - T_z) 0.99 and X2 = T_in - (T_in - T_z) 0.999 towards the
+// root of UA * LMTD(X) = (m cp)(T_in - X), kept at least 0.001 K on the inlet's
+// side of T_z; when X1 and X2 are equal (an inlet at the zone temperature) the
+// coil exchanges nothing and its outlet is its inlet. No flow gives the node
 // temperature and no heat; a negative or NaN flow gives 0 degC and no heat.
-// `passes`, when given, receives the number of iteration passes made.
 CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
                                    double fluidHeatCapacity, double transferCoefficient,
-                                   double zoneTemperature, double nodeTemperature,
-                                   int* passes = nullptr);
+                                   double zoneTemperature, double nodeTemperature);
 
 // Marks the tank as not yet initialised; the next call loads its initial temperatures.
 void resetStorageTank(TankState& tankState);
