@@ -1,1 +1,532 @@
+#include "storage/StorageTank.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace tervalo {
+namespace {
+
+using NodeArray = std::array<double, tankNodeCount>;
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Tolerances for figures that are known only to the digits quoted.
+constexpr double sixDecimalTolerance = 5e-7;     // degC, figures quoted to 6 decimals
+constexpr double fourDecimalTolerance = 5e-5;    // degC, figures quoted to 4 decimals
+constexpr double tenthTolerance = 0.05;          // W or kJ/h, figures quoted to 0.1
+constexpr double heatFlowTolerance = 1e-8;       // kJ/h, figures quoted in full
+constexpr double volumeTolerance = 1e-14;        // m3, a few roundings of sub-step subtractions
+constexpr double derivedVolumeTolerance = 1e-12;  // m3, volumes recovered from a temperature rise
+
+// Every argument of one tank call, defaulting to a type-1 tank in its first
+// step: 0.2 m3, 1.57 W/K, equal nodes, 60 s, nothing drawn, no coil flow, no
+// heating.
+struct TankCall {
+    double coldTemperature = 10.0;          // degC
+    double tankDrawFlow = 0.0;              // kg/s
+    double solarInletTemperature = 60.0;    // degC
+    double solarFlow = 0.0;                 // kg/s
+    double backupInletTemperature = 70.0;   // degC
+    double backupFlow = 0.0;                // kg/s
+    double surroundingTemperature = 20.0;   // degC
+    double carriedDrawVolume = 0.0;         // m3
+    NodeArray heaterPowers{};               // W
+    NodeArray initialTemperatures = initialTankTemperatures;  // degC
+    double backupCoilTransferCoefficient = -1.0;  // W/K
+    double solarCoilTransferCoefficient = 350.0;  // W/K
+    double tankLossCoefficient = 1.57;            // W/K
+    double tankVolume = 0.2;                      // m3
+    double waterHeatCapacity = 4190.0;            // J/(kg K)
+    double backupFluidHeatCapacity = 4190.0;      // J/(kg K)
+    double solarFluidHeatCapacity = 3800.0;       // J/(kg K)
+    double timeStep = 60.0;                       // s
+    double upperZoneVolumeFraction = 0.561;
+    double backupCoilHeightFraction = 0.0;
+    double solarCoilHeightFraction = 0.5;
+
+    TankOutputs run(TankState& state) const {
+        TankOutputs outputs;
+        computeStorageTank(coldTemperature, tankDrawFlow, solarInletTemperature, solarFlow,
+                           backupInletTemperature, backupFlow, surroundingTemperature,
+                           carriedDrawVolume, heaterPowers, outputs, state, initialTemperatures,
+                           backupCoilTransferCoefficient, solarCoilTransferCoefficient,
+                           tankLossCoefficient, tankVolume, waterHeatCapacity,
+                           backupFluidHeatCapacity, solarFluidHeatCapacity, timeStep,
+                           upperZoneVolumeFraction, backupCoilHeightFraction,
+                           solarCoilHeightFraction);
+        return outputs;
+    }
+
+    TankOutputs runFresh() const {
+        TankState state;
+        return run(state);
+    }
+};
+
+// A tank whose temperatures reach the inversion removal as loaded: 1 m3
+// makes every node 0.25 m3, so the empty draw-off sub-steps are exact, and
+// without loss, coil flow or heating nothing else moves them.
+TankCall exactTank(const NodeArray& temperatures) {
+    TankCall call;
+    call.initialTemperatures = temperatures;
+    call.tankVolume = 1.0;
+    call.tankLossCoefficient = 0.0;
+    return call;
+}
+
+void expectSameBits(const NodeArray& actual, const NodeArray& expected) {
+    for (int i = 0; i < tankNodeCount; ++i) {
+        EXPECT_EQ(bits(actual[i]), bits(expected[i])) << "node " << i + 1 << ": " << actual[i]
+                                                      << " vs " << expected[i];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// First call and lifecycle
+
+TEST(StorageTankLifecycle, FirstCallLoadsInitialTemperaturesAndExchangesWithSurroundings) {
+    TankState state;
+    const TankOutputs out = TankCall{}.run(state);
+
+    EXPECT_TRUE(state.initialised);
+    expectSameBits(state.stepStartTemperatures, initialTankTemperatures);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(out.nodeTemperatures[i], 18.000225, sixDecimalTolerance) << "node " << i + 1;
+    }
+    EXPECT_NEAR(out.nodeTemperatures[3], 59.995504, sixDecimalTolerance);
+    EXPECT_EQ(bits(out.hotOutletTemperature), bits(out.nodeTemperatures[3]));
+    EXPECT_NEAR(out.lossHeatFlow, -48.042, heatFlowTolerance);
+    EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(18.0));
+    EXPECT_EQ(out.solarCoilFlow, 0.0);
+    EXPECT_EQ(out.remainingDrawVolume, 0.0);
+    EXPECT_EQ(out.drawHeatFlow, 0.0);
+    EXPECT_EQ(out.solarCoilHeatFlow, 0.0);
+    EXPECT_EQ(out.backupHeatFlow, 0.0);
+    expectSameBits(state.nodeTemperatures, out.nodeTemperatures);
+}
+
+TEST(StorageTankLifecycle, LaterCallsContinueAndResetReloadsTheInitialTemperatures) {
+    const TankCall call;
+    TankState state;
+    const TankOutputs first = call.run(state);
+    const TankOutputs second = call.run(state);
+
+    expectSameBits(state.stepStartTemperatures, first.nodeTemperatures);
+    EXPECT_LT(second.nodeTemperatures[3], first.nodeTemperatures[3]);
+
+    resetStorageTank(state);
+    EXPECT_FALSE(state.initialised);
+    expectSameBits(state.nodeTemperatures, second.nodeTemperatures);
+
+    const TankOutputs afterReset = call.run(state);
+    expectSameBits(afterReset.nodeTemperatures, first.nodeTemperatures);
+}
+
+// ---------------------------------------------------------------------------
+// Draw-off in plug flow, before losses
+
+struct DrawOffCase {
+    std::string name;
+    double tankDrawFlow;             // kg/s
+    double carriedDrawVolume;        // m3
+    NodeArray temperatures;          // degC, after the call
+    double remainingDrawVolume;      // m3
+    double drawHeatFlow;             // kJ/h
+};
+
+class StorageTankDrawOff : public ::testing::TestWithParam<DrawOffCase> {};
+
+TEST_P(StorageTankDrawOff, PushesSlugsUpFromTheColdInlet) {
+    const DrawOffCase& c = GetParam();
+    TankCall call;
+    call.tankLossCoefficient = 0.0;
+    call.tankDrawFlow = c.tankDrawFlow;
+    call.carriedDrawVolume = c.carriedDrawVolume;
+    const TankOutputs out = call.runFresh();
+
+    for (int i = 0; i < tankNodeCount; ++i) {
+        EXPECT_NEAR(out.nodeTemperatures[i], c.temperatures[i], sixDecimalTolerance) << "node " << i + 1;
+    }
+    EXPECT_NEAR(out.remainingDrawVolume, c.remainingDrawVolume, volumeTolerance);
+    EXPECT_NEAR(out.drawHeatFlow, c.drawHeatFlow, heatFlowTolerance);
+}
+
+// 0.006 m3 into 0.05 m3 nodes at 18, 18, 18, 60 degC with 10 degC mains.
+constexpr NodeArray afterOneSmallSlug = {17.04, 17.8848, 17.986176, 54.958341};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankDrawOff,
+    ::testing::Values(
+        DrawOffCase{"PlugFlowExample", 0.1, 0.0, afterOneSmallSlug, 0.0, -75420.0},
+        DrawOffCase{"CarriedVolumeWithoutDraw", 0.0, 0.006, afterOneSmallSlug, 0.0, 0.0},
+        DrawOffCase{"DrawAndCarriedVolumeAdd", 0.05, 0.003, afterOneSmallSlug, 0.0, -37710.0},
+        // Three slugs of a whole node each; a node mixes in what the node
+        // below has just received, so one slug already fills the tank with
+        // mains water.
+        DrawOffCase{"ThreeKilogramsPerSecondCarriesOver", 3.0, 0.0, {10.0, 10.0, 10.0, 10.0}, 0.03,
+                    -2262600.0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StorageTankDrawOffNaN, NaNDrawVolumeIsSkippedBySlugMinimum) {
+    TankCall call;
+    call.tankLossCoefficient = 0.0;
+    call.tankDrawFlow = nan;
+    const TankOutputs out = call.runFresh();
+
+    // Each sub-step takes a whole node volume, so the tank holds mains water.
+    for (int i = 0; i < tankNodeCount; ++i) {
+        EXPECT_NEAR(out.nodeTemperatures[i], call.coldTemperature, sixDecimalTolerance) << "node " << i + 1;
+    }
+    EXPECT_TRUE(std::isnan(out.remainingDrawVolume));
+    EXPECT_TRUE(std::isnan(out.drawHeatFlow));
+}
+
+// ---------------------------------------------------------------------------
+// Node volumes and the number of draw-off sub-steps
+
+struct SubStepCase {
+    std::string name;
+    double upperZoneVolumeFraction;
+    double backupCoilHeightFraction;
+    int subSteps;        // draw-off sub-steps made
+    double slugVolume;   // m3, the smallest node volume
+};
+
+class StorageTankSubSteps : public ::testing::TestWithParam<SubStepCase> {};
+
+TEST_P(StorageTankSubSteps, DisplaceTheSmallestNodeVolumeEach) {
+    const SubStepCase& c = GetParam();
+    TankCall call;
+    call.carriedDrawVolume = 1.0;  // more than the tank holds
+    call.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
+    call.backupCoilHeightFraction = c.backupCoilHeightFraction;
+    const TankOutputs out = call.runFresh();  // must return, whatever the bound
+
+    double expected = call.carriedDrawVolume;
+    for (int k = 0; k < c.subSteps; ++k) {
+        expected = expected - c.slugVolume;
+    }
+    if (c.subSteps == 0) {
+        EXPECT_EQ(bits(out.remainingDrawVolume), bits(call.carriedDrawVolume));
+    } else {
+        EXPECT_NEAR(out.remainingDrawVolume, expected, volumeTolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankSubSteps,
+    ::testing::Values(
+        SubStepCase{"Uniform", 0.561, 0.0, 3, 0.05},
+        SubStepCase{"UniformWhateverUpperZoneFraction", 0.9, 0.0, 3, 0.05},
+        SubStepCase{"TwoZoneExample", 0.561, 0.2, 3, 0.0439},       // floor(2 / 0.439) = 4
+        SubStepCase{"TwoZoneSmallUpperZone", 0.3, 0.2, 5, 0.03},    // floor(2 / 0.3) = 6
+        SubStepCase{"TwoZoneQuarterUpperZone", 0.25, 0.2, 7, 0.025},  // floor(2 / 0.25) = 8
+        // A zone without volume makes the bound infinite: no sub-step.
+        SubStepCase{"EmptyUpperZone", 0.0, 0.2, 0, 0.0},
+        SubStepCase{"EmptyLowerZone", 1.0, 0.2, 0, 0.0},
+        SubStepCase{"NaNUpperZoneFraction", nan, 0.2, 0, 0.0},
+        SubStepCase{"UpperZoneFractionAboveOne", 1.5, 0.2, 0, 0.0}),  // bound -4
+    [](const auto& info) { return info.param.name; });
+
+struct NodeVolumeCase {
+    std::string name;
+    double upperZoneVolumeFraction;
+    double backupCoilHeightFraction;
+    NodeArray volumes;  // m3
+};
+
+class StorageTankNodeVolumes : public ::testing::TestWithParam<NodeVolumeCase> {};
+
+// The same electric power in every node raises each by P dt / (rho cp V).
+TEST_P(StorageTankNodeVolumes, SetEachNodesHeatCapacity) {
+    const NodeVolumeCase& c = GetParam();
+    constexpr double power = 1000.0;  // W per node
+    TankCall call;
+    call.tankLossCoefficient = 0.0;
+    call.initialTemperatures = {10.0, 20.0, 30.0, 40.0};
+    call.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
+    call.backupCoilHeightFraction = c.backupCoilHeightFraction;
+    call.heaterPowers = {power, power, power, power};
+    const TankOutputs out = call.runFresh();
+
+    for (int i = 0; i < tankNodeCount; ++i) {
+        const double rise = out.nodeTemperatures[i] - call.initialTemperatures[i];
+        const double volume = (power * call.timeStep) / (tankWaterDensity * call.waterHeatCapacity * rise);
+        EXPECT_NEAR(volume, c.volumes[i], derivedVolumeTolerance) << "node " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankNodeVolumes,
+    ::testing::Values(
+        NodeVolumeCase{"UniformWithoutBackupCoil", 0.561, 0.0, {0.05, 0.05, 0.05, 0.05}},
+        NodeVolumeCase{"TwoZoneExample", 0.561, 0.2, {0.0439, 0.0439, 0.0561, 0.0561}},
+        NodeVolumeCase{"TwoZoneSmallUpperZone", 0.3, 0.2, {0.07, 0.07, 0.03, 0.03}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Coil exchange
+
+struct CoilCase {
+    std::string name;
+    double inletTemperature;   // degC
+    double massFlow;           // kg/s
+    double heatCapacity;       // J/(kg K)
+    double transferCoefficient;  // W/K
+    double zoneTemperature;    // degC
+    double outletTemperature;  // degC, to 4 decimals
+    double heat;               // W, to 0.1 W
+    int passes;
+};
+
+class CoilIteration : public ::testing::TestWithParam<CoilCase> {};
+
+TEST_P(CoilIteration, ConvergesOnTheLogMeanBalance) {
+    const CoilCase& c = GetParam();
+    const CoilExchange coil = coilOutletTemperature(c.inletTemperature, c.massFlow, c.heatCapacity,
+                                                    c.transferCoefficient, c.zoneTemperature, 0.0);
+    EXPECT_NEAR(coil.outletTemperature, c.outletTemperature, fourDecimalTolerance);
+    EXPECT_NEAR(coil.heat, c.heat, tenthTolerance);
+    EXPECT_EQ(coil.passes, c.passes);
+    EXPECT_EQ(bits(coil.heat),
+              bits((c.massFlow * c.heatCapacity) * (c.inletTemperature - coil.outletTemperature)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoilIteration,
+    ::testing::Values(CoilCase{"SolarExample", 60.0, 0.05, 3800.0, 350.0, 20.0, 26.3393, 6395.5, 6},
+                      CoilCase{"FedColderThanItsZone", 30.0, 0.2, 3800.0, 350.0, 40.0, 33.6905, -2804.8, 5}),
+    [](const auto& info) { return info.param.name; });
+
+struct CoilClampCase {
+    std::string name;
+    double inletTemperature;   // degC
+    double zoneTemperature;    // degC
+    double outletTemperature;  // degC, exact
+};
+
+class CoilClamp : public ::testing::TestWithParam<CoilClampCase> {};
+
+// A flow too small for the tolerance: the root lies within 0.001 K of the
+// zone, and the outlet stops at that distance on the inlet's side.
+TEST_P(CoilClamp, KeepsTheOutletOffTheZoneTemperature) {
+    const CoilClampCase& c = GetParam();
+    constexpr double smallFlow = 0.0051778;  // kg/s
+    const CoilExchange coil =
+        coilOutletTemperature(c.inletTemperature, smallFlow, 3800.0, 350.0, c.zoneTemperature, 0.0);
+    EXPECT_EQ(bits(coil.outletTemperature), bits(c.outletTemperature));
+    EXPECT_EQ(bits(coil.heat), bits((smallFlow * 3800.0) * (c.inletTemperature - c.outletTemperature)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoilClamp,
+    ::testing::Values(CoilClampCase{"WarmInlet", 60.0, 20.0, 20.0 + coilOutletTolerance},
+                      CoilClampCase{"ColdInlet", 20.0, 60.0, 60.0 - coilOutletTolerance}),
+    [](const auto& info) { return info.param.name; });
+
+struct CoilIdleCase {
+    std::string name;
+    double inletTemperature;   // degC
+    double massFlow;           // kg/s
+    double zoneTemperature;    // degC
+    double outletTemperature;  // degC, exact
+};
+
+class CoilIdle : public ::testing::TestWithParam<CoilIdleCase> {};
+
+TEST_P(CoilIdle, ExchangesNothing) {
+    const CoilIdleCase& c = GetParam();
+    constexpr double nodeTemperature = 42.5;  // degC
+    const CoilExchange coil = coilOutletTemperature(c.inletTemperature, c.massFlow, 3800.0, 350.0,
+                                                    c.zoneTemperature, nodeTemperature);
+    EXPECT_EQ(bits(coil.outletTemperature), bits(c.outletTemperature));
+    EXPECT_EQ(bits(coil.heat), bits(0.0));
+    EXPECT_EQ(coil.passes, 0);
+}
+
+const double oneUlpAboveTwenty = std::nextafter(20.0, 100.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoilIdle,
+    ::testing::Values(
+        CoilIdleCase{"NoFlowGivesNodeTemperature", 60.0, 0.0, 20.0, 42.5},
+        CoilIdleCase{"NegativeFlowGivesZero", 60.0, -0.1, 20.0, 0.0},
+        CoilIdleCase{"NaNFlowGivesZero", 60.0, nan, 20.0, 0.0},
+        // The log-mean difference would start as 0/0.
+        CoilIdleCase{"InletAtZoneTemperature", 45.0, 0.05, 45.0, 45.0},
+        // X1 and X2 both round to the zone temperature.
+        CoilIdleCase{"InletWithinRoundingOfZone", oneUlpAboveTwenty, 0.05, 20.0, oneUlpAboveTwenty}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Coils inside the tank
+
+// 0.125 m3 drawn from 0.25 m3 nodes at 20, 40, 50, 60 degC with 10 degC
+// mains, exactly: nodes 15, 27.5, 38.75, 49.375 after the draw-off, draw-off
+// means 17.5 and 33.75 for nodes 1 and 2.
+TankCall halfSlugTank() {
+    TankCall call = exactTank({20.0, 40.0, 50.0, 60.0});
+    call.carriedDrawVolume = 0.125;
+    return call;
+}
+constexpr NodeArray afterHalfSlug = {15.0, 27.5, 38.75, 49.375};
+
+struct SolarZoneCase {
+    std::string name;
+    double solarCoilHeightFraction;
+    double zoneTemperature;  // degC
+};
+
+class StorageTankSolarZone : public ::testing::TestWithParam<SolarZoneCase> {};
+
+TEST_P(StorageTankSolarZone, SetsTheCoilExchangeAndHeatsNodeOneOnly) {
+    const SolarZoneCase& c = GetParam();
+    TankCall call = halfSlugTank();
+    call.solarCoilHeightFraction = c.solarCoilHeightFraction;
+    call.solarFlow = 0.05;
+    const TankOutputs out = call.runFresh();
+
+    const CoilExchange expected =
+        coilOutletTemperature(call.solarInletTemperature, call.solarFlow, call.solarFluidHeatCapacity,
+                              call.solarCoilTransferCoefficient, c.zoneTemperature, afterHalfSlug[0]);
+    EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(expected.outletTemperature));
+    EXPECT_EQ(bits(out.solarCoilHeatFlow), bits(3.6 * expected.heat));
+    EXPECT_EQ(bits(out.solarCoilFlow), bits(call.solarFlow));
+    EXPECT_GT(out.nodeTemperatures[0], afterHalfSlug[0]);
+    for (int i = 1; i < tankNodeCount; ++i) {
+        EXPECT_EQ(bits(out.nodeTemperatures[i]), bits(afterHalfSlug[i])) << "node " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankSolarZone,
+    ::testing::Values(
+        SolarZoneCase{"WithinNodeOneTakesItsTemperature", 0.1, 15.0},
+        SolarZoneCase{"AtNodeShareTakesItsDrawOffMean", 0.25, 17.5},
+        SolarZoneCase{"SpanningTwoNodesWeighsTheirMeans", 0.5, (0.25 * 33.75 + 0.25 * 17.5) / 0.5},
+        SolarZoneCase{"TallCoilCountsOnlyTheNodeAbove", 1.0, (0.75 * 33.75 + 0.25 * 17.5) / 1.0},
+        SolarZoneCase{"NoHeightGivesZero", 0.0, 0.0},
+        SolarZoneCase{"NegativeHeightGivesZero", -0.5, 0.0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StorageTankCoils, WithoutFlowTheOutletIsNodeOneAfterTheDrawOff) {
+    const TankOutputs out = halfSlugTank().runFresh();
+    EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(afterHalfSlug[0]));
+    EXPECT_EQ(bits(out.solarCoilHeatFlow), bits(0.0));
+    expectSameBits(out.nodeTemperatures, afterHalfSlug);
+}
+
+TEST(StorageTankCoils, InletAtZoneTemperatureLeavesTheTankAsWithoutFlow) {
+    const TankOutputs withoutFlow = halfSlugTank().runFresh();
+    TankCall call = halfSlugTank();
+    call.solarInletTemperature = (0.25 * 33.75 + 0.25 * 17.5) / 0.5;  // the zone temperature
+    call.solarFlow = 0.05;
+    const TankOutputs out = call.runFresh();
+
+    EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(call.solarInletTemperature));
+    EXPECT_EQ(bits(out.solarCoilHeatFlow), bits(0.0));
+    expectSameBits(out.nodeTemperatures, withoutFlow.nodeTemperatures);
+}
+
+TEST(StorageTankCoils, BackupCoilHeatsNodeThreeAndCountsAsBackup) {
+    TankCall call;
+    call.backupCoilHeightFraction = 0.2;  // within node 3: its zone is node 3
+    call.backupCoilTransferCoefficient = 350.0;
+    const TankOutputs withoutFlow = call.runFresh();
+    call.backupFlow = 0.2;
+    const TankOutputs coil = call.runFresh();
+    call.heaterPowers = {0.0, 0.0, 1500.0, 0.0};
+    const TankOutputs coilAndElement = call.runFresh();
+
+    const CoilExchange expected = coilOutletTemperature(
+        call.backupInletTemperature, call.backupFlow, call.backupFluidHeatCapacity,
+        call.backupCoilTransferCoefficient, initialTankTemperatures[2], initialTankTemperatures[2]);
+    EXPECT_NEAR(coil.backupHeatFlow, 3.6 * expected.heat, heatFlowTolerance);
+    EXPECT_GT(coil.nodeTemperatures[2], withoutFlow.nodeTemperatures[2]);
+    for (const int i : {0, 1, 3}) {
+        EXPECT_EQ(bits(coil.nodeTemperatures[i]), bits(withoutFlow.nodeTemperatures[i])) << "node " << i + 1;
+    }
+    EXPECT_EQ(bits(coil.solarCoilHeatFlow), bits(0.0));
+    EXPECT_EQ(bits(coilAndElement.backupHeatFlow), bits(coil.backupHeatFlow + 5400.0));
+}
+
+// ---------------------------------------------------------------------------
+// Electric elements
+
+struct ElementCase {
+    std::string name;
+    int node;               // 1 to 4
+    double backupHeatFlow;  // kJ/h, exact
+};
+
+class StorageTankElement : public ::testing::TestWithParam<ElementCase> {};
+
+TEST_P(StorageTankElement, HeatsItsNodeButOnlyNodeThreeCountsAsBackup) {
+    const ElementCase& c = GetParam();
+    constexpr double power = 1500.0;  // W
+    const TankCall unheated;
+    TankCall heated;
+    heated.heaterPowers[c.node - 1] = power;
+    const TankOutputs reference = unheated.runFresh();
+    const TankOutputs out = heated.runFresh();
+
+    EXPECT_EQ(bits(out.backupHeatFlow), bits(c.backupHeatFlow));
+    for (int i = 0; i < tankNodeCount; ++i) {
+        if (i == c.node - 1) {
+            // 60 s x 1500 W / (1000 kg/m3 x 4190 J/(kg K) x 0.05 m3)
+            EXPECT_NEAR(out.nodeTemperatures[i] - reference.nodeTemperatures[i], 0.4296, fourDecimalTolerance);
+        } else {
+            EXPECT_EQ(bits(out.nodeTemperatures[i]), bits(reference.nodeTemperatures[i])) << "node " << i + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageTankElement,
+                         ::testing::Values(ElementCase{"NodeThree", 3, 5400.0},
+                                           ElementCase{"NodeFour", 4, 0.0}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Inversion removal
+
+struct InversionCase {
+    std::string name;
+    NodeArray entering;  // degC, node 1 first
+    NodeArray leaving;   // degC
+};
+
+class StorageTankInversion : public ::testing::TestWithParam<InversionCase> {};
+
+TEST_P(StorageTankInversion, MixesFromTheBottomUp) {
+    const InversionCase& c = GetParam();
+    const TankOutputs out = exactTank(c.entering).runFresh();
+    expectSameBits(out.nodeTemperatures, c.leaving);
+    EXPECT_EQ(bits(out.hotOutletTemperature), bits(c.leaving[3]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankInversion,
+    ::testing::Values(
+        InversionCase{"NoInversion", {10.0, 20.0, 30.0, 40.0}, {10.0, 20.0, 30.0, 40.0}},
+        InversionCase{"PairMeanNotAboveNextNode", {50.0, 40.0, 45.0, 60.0}, {45.0, 45.0, 45.0, 60.0}},
+        InversionCase{"PairMeanAboveNextNodeMixesThree",
+                      {60.0, 40.0, 45.0, 50.0},
+                      {145.0 / 3.0, 145.0 / 3.0, 145.0 / 3.0, 50.0}},
+        InversionCase{"ThreeNodeMeanAboveTopMixesAll", {60.0, 40.0, 45.0, 46.0}, {47.75, 47.75, 47.75, 47.75}},
+        InversionCase{"TopPair", {40.0, 45.0, 60.0, 50.0}, {40.0, 45.0, 55.0, 55.0}},
+        InversionCase{"TwoSeparatePairs", {40.0, 30.0, 50.0, 45.0}, {35.0, 35.0, 47.5, 47.5}},
+        // Mixing nodes 2 and 3 leaves node 2 colder than node 1; the passes
+        // do not go back.
+        InversionCase{"NewInversionBelowIsLeft", {55.0, 60.0, 40.0, 70.0}, {55.0, 50.0, 50.0, 70.0}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tervalo
