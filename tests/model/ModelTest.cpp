@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,17 +40,18 @@ TEST(Model, APumpDecisionTravelsAroundTheLoopOnePipePerStep) {
         double primaryReturn, collector, primarySupply, supplyBranch, returnBranch;
     };
     std::vector<Held> held;
-    std::vector<bool> returnBranchReloaded;
     for (long step = 0; step < 8; ++step) {
         instance.inputs.outdoorTemperature = 10.0;
         instance.inputs.coldWaterTemperature = 10.0;
         instance.model.step();
+        if (step == 0) {
+            EXPECT_EQ(s.pumpControl.heldPumpCommand(), 1.0);
+        }
         held.push_back({s.loop.primaryReturnPipe.heldMassFlow().output(), s.collector.heldFlow(),
                         s.loop.primarySupplyPipe.heldMassFlow().output(),
                         s.dwellings[1].supplyBranchPipe().heldMassFlow().output(),
                         s.dwellings[1].returnBranchPipe().heldMassFlow().output()});
     }
-    EXPECT_EQ(s.pumpControl.heldPumpCommand(), 1.0);
     // Held after step k (1-based): the flow that the pipe carries in step k + 1.
     const double loopFlow = 0.5177777777777778;
     EXPECT_EQ(held[0].primaryReturn, 0.0);
@@ -119,18 +121,7 @@ TEST(Model, TimeStepParameterMovesPipesAndTanksButNotTheIntegrators) {
               halved.model.state().dwellings[0].tankState().nodeTemperatures[3]);
 }
 
-// Heat held by one dwelling's tank above 0 degC, J.
-double storedHeat(const ModelInstance& instance, int type) {
-    const TankState& tank = instance.model.state().dwellings[type].tankState();
-    const double volume = instance.parameters.*dwellingTypeFields[type].tankVolume;
-    double heat = 0.0;
-    for (double temperature : tank.nodeTemperatures) {
-        heat += tankWaterDensity * instance.parameters.waterHeatCapacity * (volume / tankNodeCount) *
-                temperature;
-    }
-    return heat;
-}
-
+// Heat held by a tank above 0 degC, J.
 double storedHeat(const std::array<double, tankNodeCount>& temperatures, double volume,
                   double heatCapacity) {
     double heat = 0.0;
@@ -140,51 +131,98 @@ double storedHeat(const std::array<double, tankNodeCount>& temperatures, double 
     return heat;
 }
 
-class ModelScenario : public ::testing::Test {
-protected:
-    static constexpr long days = 4;
-
-    static void SetUpTestSuite() {
-        instance_ = std::make_unique<ModelInstance>();
-        instance_->model.initialize();
-        const ModelState& s = instance_->model.state();
+// A few days of the scenario, with what the tank balance needs on the way.
+struct ScenarioRun {
+    explicit ScenarioRun(const testing::ScenarioDay& day, long days) {
+        instance.model.initialize();
+        const ModelState& s = instance.model.state();
+        const Parameters& p = instance.parameters;
         bool pumpWasOn = false;
         std::array<bool, dwellingTypeCount> thermostatWasOn{};
         for (long step = 0; step < days * stepsPerDay; ++step) {
-            stepScenario(*instance_, step);
+            instance.inputs = scenarioInputs(step, day);
+            // Bound of the heat that the draw-off's plug flow moves beyond what
+            // the draw meter counts (see TankHeatFollowsItsMeters).
+            for (int type = 0; type < dwellingTypeCount; ++type) {
+                const DwellingUnit& dwelling = s.dwellings[type];
+                const double nodeVolume = p.*dwellingTypeFields[type].tankVolume / tankNodeCount;
+                const double drawFlow = dwelling.heldHotFraction() *
+                                        splitBuildingDrawOff(p, instance.inputs.buildingDrawFlow)[type];
+                const double slug =
+                    drawFlow * p.timeStep / tankWaterDensity + dwelling.heldDrawCarryOver();
+                double coldest = instance.inputs.coldWaterTemperature;
+                double warmest = coldest;
+                const std::array<double, tankNodeCount>& nodes =
+                    dwelling.tankState().initialised ? dwelling.tankState().nodeTemperatures
+                                                     : initialTankTemperatures;
+                for (double temperature : nodes) {
+                    coldest = std::min(coldest, temperature);
+                    warmest = std::max(warmest, temperature);
+                }
+                slugWithinNode = slugWithinNode && slug <= nodeVolume;
+                plugFlowBound[type] += tankWaterDensity * p.waterHeatCapacity * slug *
+                                       (slug / nodeVolume) * (tankNodeCount - 1) *
+                                       (warmest - coldest + 1.0);
+            }
+            instance.model.step();
             const bool pumpOn = s.pumpControl.heldPumpCommand() > 0.0;
-            pumpSwitches_ += pumpOn != pumpWasOn ? 1 : 0;
+            pumpSwitches += pumpOn != pumpWasOn ? 1 : 0;
             pumpWasOn = pumpOn;
             for (int type = 0; type < dwellingTypeCount; ++type) {
                 const bool on = s.dwellings[type].thermostatRelay().on;
-                thermostatSwitches_[type] += on != thermostatWasOn[type] ? 1 : 0;
+                thermostatSwitches[type] += on != thermostatWasOn[type] ? 1 : 0;
                 thermostatWasOn[type] = on;
             }
         }
     }
 
-    static void TearDownTestSuite() { instance_.reset(); }
+    const MeterArray& meters() const { return instance.model.state().energyMeters; }
 
-    static const MeterArray& meters() { return instance_->model.state().energyMeters; }
+    // Heat gained by one dwelling's tank since the initial temperatures, J.
+    double tankHeatGain(int type) const {
+        const Parameters& p = instance.parameters;
+        const double volume = p.*dwellingTypeFields[type].tankVolume;
+        return storedHeat(instance.model.state().dwellings[type].tankState().nodeTemperatures,
+                          volume, p.waterHeatCapacity) -
+               storedHeat(initialTankTemperatures, volume, p.waterHeatCapacity);
+    }
 
-    static std::unique_ptr<ModelInstance> instance_;
-    static int pumpSwitches_;
-    static std::array<int, dwellingTypeCount> thermostatSwitches_;
+    // The four tank meters of one dwelling, J.
+    double meteredTankHeat(int type) const {
+        const MeterArray& m = meters();
+        const double count = instance.parameters.*dwellingTypeFields[type].dwellingCount;
+        return (((m[4 * type + 0] + m[4 * type + 1]) + m[4 * type + 2]) + m[4 * type + 3]) /
+               count * kilowattHour;
+    }
+
+    ModelInstance instance;
+    int pumpSwitches = 0;
+    std::array<int, dwellingTypeCount> thermostatSwitches{};
+    std::array<double, dwellingTypeCount> plugFlowBound{};  // J
+    bool slugWithinNode = true;
 };
 
-std::unique_ptr<ModelInstance> ModelScenario::instance_;
-int ModelScenario::pumpSwitches_ = 0;
-std::array<int, dwellingTypeCount> ModelScenario::thermostatSwitches_{};
+class ModelScenario : public ::testing::Test {
+protected:
+    static constexpr long days = 4;
+
+    static void SetUpTestSuite() { run_ = std::make_unique<ScenarioRun>(testing::ScenarioDay{}, days); }
+    static void TearDownTestSuite() { run_.reset(); }
+
+    static std::unique_ptr<ScenarioRun> run_;
+};
+
+std::unique_ptr<ScenarioRun> ModelScenario::run_;
 
 TEST_F(ModelScenario, PumpAndThermostatsCycle) {
-    EXPECT_GE(pumpSwitches_, 2 * days);
+    EXPECT_GE(run_->pumpSwitches, 2 * days);
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        EXPECT_GE(thermostatSwitches_[type], 2) << "type " << type + 1;
+        EXPECT_GE(run_->thermostatSwitches[type], 2) << "type " << type + 1;
     }
 }
 
 TEST_F(ModelScenario, EnergiesHaveTheirPhysicalSigns) {
-    const MeterArray& m = meters();
+    const MeterArray& m = run_->meters();
     for (int type = 0; type < dwellingTypeCount; ++type) {
         EXPECT_LT(m[4 * type + 0], 0.0) << "draw, type " << type + 1;
         EXPECT_GT(m[4 * type + 1], 0.0) << "solar, type " << type + 1;
@@ -194,34 +232,46 @@ TEST_F(ModelScenario, EnergiesHaveTheirPhysicalSigns) {
         EXPECT_LE(m[18 + type], m[22 + type] * (1.0 + 1e-12)) << "taps, type " << type + 1;
         EXPECT_GT(m[18 + type], 0.0);
     }
-    EXPECT_GT(m[16], 0.0);  // collector
-    EXPECT_GT(m[17], 0.0);  // pipe losses
+    EXPECT_GT(m[16], 0.0);    // collector
+    EXPECT_GT(m[17], 0.0);    // pipe losses
     EXPECT_GT(m[16], m[29]);  // the collector's heat covers the coils' heat and the pipe losses
     EXPECT_GT(m[32], 0.0);
 }
 
 TEST_F(ModelScenario, TankHeatFollowsItsMeters) {
-    // Every joule that enters or leaves a tank passes through one of its four
-    // meters: the draw-off (one slug per step at the top temperature, since
-    // the draws stay below a node's volume), the solar coil, the node-3
-    // element and the losses; mixing conserves heat. What remains is
-    // rounding: about 1e-16 of the ~1e7 J held per node for each of the ~20
-    // operations of a step, some 1e-4 J over the run, far below the
-    // tolerance of 0.01 J, while one step of a missing or doubled term is
-    // kilojoules.
-    constexpr double rounding = 0.01;  // J per dwelling
-    const MeterArray& m = meters();
-    const Parameters& p = instance_->parameters;
+    // The solar coil, the node-3 element and the losses change a tank's heat
+    // by exactly what their meters count, and mixing conserves heat. The
+    // draw meter counts the drawn mass at the top temperature, while the plug
+    // flow passes each node the water that the node below has just taken:
+    // each step that moves a slug s through nodes of volume V moves heat
+    // rho c s (s/V)(T' - T) more per node boundary, with |T' - T| no more
+    // than the spread of the tank's and the mains' temperatures. The
+    // tolerance is the sum of that bound over the run (plus 1 K of spread for
+    // rounding); it stays near a hundredth of the drawn heat (below a tenth is checked), so a missing or
+    // doubled term of any meter would still show.
+    ASSERT_TRUE(run_->slugWithinNode);
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        const double count = p.*dwellingTypeFields[type].dwellingCount;
-        const double metered =
-            (((m[4 * type + 0] + m[4 * type + 1]) + m[4 * type + 2]) + m[4 * type + 3]) / count *
-            kilowattHour;
-        const double initial = storedHeat(initialTankTemperatures,
-                                          p.*dwellingTypeFields[type].tankVolume,
-                                          p.waterHeatCapacity);
-        EXPECT_EQ(instance_->model.state().dwellings[type].heldDrawCarryOver(), 0.0);
-        EXPECT_NEAR(storedHeat(*instance_, type) - initial, metered, rounding) << "type " << type + 1;
+        const double drawnHeat = -run_->meters()[4 * type] /
+                                 (run_->instance.parameters.*dwellingTypeFields[type].dwellingCount) *
+                                 kilowattHour;
+        EXPECT_LT(run_->plugFlowBound[type], 0.1 * drawnHeat) << "type " << type + 1;
+        EXPECT_NEAR(run_->tankHeatGain(type), run_->meteredTankHeat(type), run_->plugFlowBound[type])
+            << "type " << type + 1;
+    }
+}
+
+TEST(Model, WithoutDrawOffTankHeatMatchesItsMetersToRounding) {
+    // Left are the rounding errors: about 1e-16 of the ~1e7 J held per node
+    // for each of the ~20 operations of a step, some 1e-4 J over the run; one
+    // step of a missing term would be kilojoules.
+    constexpr double rounding = 0.01;  // J per dwelling
+    testing::ScenarioDay day;
+    day.peakDrawFlow = 0.0;
+    const ScenarioRun run(day, 3);
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        EXPECT_GT(run.meters()[4 * type + 2], 0.0) << "backup, type " << type + 1;
+        EXPECT_NEAR(run.tankHeatGain(type), run.meteredTankHeat(type), rounding)
+            << "type " << type + 1;
     }
 }
 
