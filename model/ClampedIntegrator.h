@@ -26,9 +26,9 @@ enum ResetSign : std::int8_t {
 };
 
 struct ClampedIntegrator {
-    double state = 0.0;                   // integrated temperature, degC, in [-20, 120] or NaN
-    bool loadInitialCondition = false;    // true until the end of the first step
-    std::int8_t previousResetSign = resetZero;  // sign of the reset at the last update
+    double state = 0.0;                         // integrated temperature, degC, in [-20, 120] or NaN
+    bool loadInitialCondition = false;          // true until the end of the first step
+    std::int8_t previousResetSign = resetZero;  // ResetSign of the reset input at the last update
 
     // The upper test first; NaN satisfies neither test and passes unchanged.
     static double limit(double x);
