@@ -1,6 +1,8 @@
 #include "storage/StorageTank.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "model/EnergyMeters.h"
 #include "solar/DegreeCosine.h"
@@ -64,6 +66,19 @@ double smallestSlugVolume(double drawVolume, const NodeArray& nodeVolumes) {
     return slug;
 }
 
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameBits(const NodeArray& a, const NodeArray& b) {
+    for (int node = 1; node <= tankNodeCount; ++node) {
+        if (!sameBits(a[at(node)], b[at(node)])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Plug flow: every sub-step lifts a slug of water one node up, cold water
 // entering node 1; each node mixes in what the node below has just received.
 // Returns the volume that did not fit. A non-finite bound (a zone without
@@ -76,6 +91,8 @@ double displaceDrawOff(double drawVolume, double subStepBound, double coldTemper
     // Counted in doubles, like the bound it is compared with.
     for (double subStep = firstSubStep; subStep <= subStepBound; subStep += 1.0) {
         const double slugVolume = smallestSlugVolume(drawVolume, nodeVolumes);
+        const double volumeBefore = drawVolume;
+        const NodeArray temperaturesBefore = temperatures;
         drawVolume = drawVolume - slugVolume;
         double enteringTemperature = coldTemperature;
         for (int node = 1; node <= tankNodeCount; ++node) {
@@ -83,6 +100,12 @@ double displaceDrawOff(double drawVolume, double subStepBound, double coldTemper
             double& temperature = temperatures[at(node)];
             temperature = ((volume - slugVolume) * temperature + enteringTemperature * slugVolume) / volume;
             enteringTemperature = temperature;
+        }
+        // A sub-step that left the draw volume and every node exactly as they
+        // were will do so again: the remaining ones (many, under a two-zone
+        // split with a thin zone) cannot change a bit.
+        if (sameBits(drawVolume, volumeBefore) && sameBits(temperatures, temperaturesBefore)) {
+            break;
         }
     }
     return drawVolume;
@@ -171,12 +194,12 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
     const double tZ = zoneTemperature;
     const double capacityFlow = massFlow * fluidHeatCapacity;  // W/K
 
-    // Iterates X1 ... X100 and their log-mean differences, X_n at index n - 1.
-    std::array<double, coilIterateCapacity> x{};
-    std::array<double, coilIterateCapacity> d{};
-    x[at(1)] = tIn - (tIn - tZ) * coilFirstIterateFraction;
-    x[at(2)] = tIn - (tIn - tZ) * coilSecondIterateFraction;
-    if (x[at(1)] == x[at(2)]) {
+    // The iterates X1 ... X100 and their log-mean differences. A pass needs
+    // only the last two of each, and D(Xn) of a pass is D(Xn+1) of the pass
+    // before, computed from the same iterate, so two places of each suffice.
+    double previous = tIn - (tIn - tZ) * coilFirstIterateFraction;  // Xn
+    double current = tIn - (tIn - tZ) * coilSecondIterateFraction;  // Xn+1
+    if (previous == current) {
         // The inlet is at (or within rounding of) the zone temperature, where
         // the log-mean difference is 0/0: the coil exchanges nothing.
         exchange.outletTemperature = tIn;
@@ -185,12 +208,12 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
 
     int n = 1;
     double change = 1.0;
+    double previousDifference = logMeanTemperatureDifference(tIn, previous, tZ);  // D(Xn)
     while (std::fabs(change) > coilOutletTolerance && n + 2 <= coilIterateCapacity) {
-        d[at(n)] = logMeanTemperatureDifference(tIn, x[at(n)], tZ);
-        d[at(n + 1)] = logMeanTemperatureDifference(tIn, x[at(n + 1)], tZ);
-        const double slope = (d[at(n + 1)] - d[at(n)]) / (x[at(n + 1)] - x[at(n)]);
-        double next = x[at(n + 1)] - (transferCoefficient * d[at(n + 1)] - capacityFlow * (tIn - x[at(n + 1)])) /
-                                         (slope * transferCoefficient + capacityFlow);
+        const double currentDifference = logMeanTemperatureDifference(tIn, current, tZ);  // D(Xn+1)
+        const double slope = (currentDifference - previousDifference) / (current - previous);
+        double next = current - (transferCoefficient * currentDifference - capacityFlow * (tIn - current)) /
+                                    (slope * transferCoefficient + capacityFlow);
         // The outlet cannot pass the zone temperature.
         if (tZ < tIn && next < tZ + coilOutletTolerance) {
             next = tZ + coilOutletTolerance;
@@ -198,12 +221,14 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
         if (tZ >= tIn && next > tZ - coilOutletTolerance) {
             next = tZ - coilOutletTolerance;
         }
-        x[at(n + 2)] = next;
-        change = next - x[at(n + 1)];
+        change = next - current;
+        previous = current;
+        previousDifference = currentDifference;
+        current = next;
         n = n + 1;
     }
 
-    exchange.outletTemperature = x[at(n + 1)];
+    exchange.outletTemperature = current;
     exchange.heat = capacityFlow * (tIn - exchange.outletTemperature);
     exchange.passes = n - 1;
     return exchange;
