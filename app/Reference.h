@@ -1,0 +1,28 @@
+// "tervalo reference": the built-in reference year written as an input file
+// that "tervalo run --input" reads back to the same bits. The header is
+// "time" plus the six input names; `time` is the start of the row's step in
+// seconds from 00:00 on 1 January.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "app/Console.h"
+#include "app/ReferenceYear.h"
+#include "app/SolarPosition.h"
+#include "app/Status.h"
+
+namespace tervalo::host {
+
+struct ReferenceOptions {
+    std::string outputPath;  // input CSV to write, "-" for standard output
+    long steps = 0;          // steps to write; 0: the whole year
+    Site site;               // location and collector orientation
+};
+
+// Writes the first `steps` steps of `year` (repeating it past its end).
+void writeReferenceCsv(const ReferenceYear& year, long steps, std::ostream& out);
+
+Status referenceCommand(const ReferenceOptions& options, Console& console);
+
+}  // namespace tervalo::host
