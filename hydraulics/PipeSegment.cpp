@@ -23,21 +23,34 @@ double pipeFlushFlow(double diameter, double length, double timeStep) {
     return pi * diameter * diameter / 4.0 * length * pipeContentDensity / timeStep / pipeFlushFraction;
 }
 
-void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
-                        double meanTemperature, double outletTemperature,
-                        PipeSegmentOutputs& outputs, double fluidHeatCapacity, double diameter,
-                        double timeStep, double insulationThickness, double length,
-                        double insulationConductivity) {
+PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& parameters) {
+    const double diameter = parameters.diameter;
+    const double length = parameters.length;
     const double innerRadius = diameter / 2.0;
-    const double outerRadius = diameter / 2.0 + insulationThickness;
+    const double outerRadius = diameter / 2.0 + parameters.insulationThickness;
 
+    PipeSegmentProperties properties;
+    properties.fluidHeatCapacity = parameters.fluidHeatCapacity;
     // Conduction through the cylindrical insulation in series with the outside
     // film, both referred to the inner surface; no inner film, no wall.
-    const double lossCoefficient =
-        1.0 / (std::log(outerRadius / innerRadius) * (innerRadius / insulationConductivity) +
-               (innerRadius / outerRadius) / outsideFilmCoefficient);  // W/(m2 K)
-    const double innerSurface = pi * diameter * length;                // m2
-    const double pipeLossCoefficient = lossCoefficient * innerSurface;  // W/K
+    properties.lossCoefficient =
+        1.0 / (std::log(outerRadius / innerRadius) * (innerRadius / parameters.insulationConductivity) +
+               (innerRadius / outerRadius) / outsideFilmCoefficient);
+    properties.innerSurface = pi * diameter * length;
+    properties.pipeLossCoefficient = properties.lossCoefficient * properties.innerSurface;
+    properties.lossPowerCoefficient =
+        wattsToKilojoulesPerHour * properties.lossCoefficient * properties.innerSurface;
+    properties.flushFlow = pipeFlushFlow(diameter, length, parameters.timeStep);
+    properties.contentsHeatCapacity =
+        parameters.fluidHeatCapacity * pi * diameter * diameter / 4.0 * length * pipeContentDensity;
+    return properties;
+}
+
+void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
+                        double meanTemperature, double outletTemperature,
+                        PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties) {
+    const double fluidHeatCapacity = properties.fluidHeatCapacity;
+    const double pipeLossCoefficient = properties.pipeLossCoefficient;
 
     // Steady balance with the loss taken at the mean of inlet and outlet.
     outputs.flushedOutletTemperature =
@@ -48,29 +61,42 @@ void computePipeSegment(double inletTemperature, double massFlow, double ambient
     // A NaN flow counts as meeting the flush flow and as flowing forward.
     const bool nanFlow = isNaN(massFlow);
 
-    const double flushFlow = pipeFlushFlow(diameter, length, timeStep);
-    if (nanFlow || flushFlow <= massFlow) {
+    if (nanFlow || properties.flushFlow <= massFlow) {
         outputs.temperatureRate = 0.0;
     } else {
         // Heat carried through minus heat lost, over the heat capacity of the contents.
         outputs.temperatureRate =
             ((-massFlow * fluidHeatCapacity) * (outletTemperature - inletTemperature) -
              pipeLossCoefficient * (meanTemperature - ambientTemperature)) /
-            (fluidHeatCapacity * pi * diameter * diameter / 4.0 * length * pipeContentDensity);
+            properties.contentsHeatCapacity;
     }
 
     if (nanFlow || massFlow > 0.0) {
-        outputs.heatLossPower =
-            ((inletTemperature + outletTemperature) / 2.0 - ambientTemperature) *
-            (wattsToKilojoulesPerHour * lossCoefficient * innerSurface);
+        outputs.heatLossPower = ((inletTemperature + outletTemperature) / 2.0 - ambientTemperature) *
+                                properties.lossPowerCoefficient;
         outputs.flowingIndicator = 1.0;
     } else {
-        outputs.heatLossPower = (wattsToKilojoulesPerHour * lossCoefficient * innerSurface) *
-                                (meanTemperature - ambientTemperature);
+        outputs.heatLossPower = properties.lossPowerCoefficient * (meanTemperature - ambientTemperature);
         outputs.flowingIndicator = 0.0;
     }
 
     outputs.flow = massFlow;
+}
+
+void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
+                        double meanTemperature, double outletTemperature,
+                        PipeSegmentOutputs& outputs, double fluidHeatCapacity, double diameter,
+                        double timeStep, double insulationThickness, double length,
+                        double insulationConductivity) {
+    PipeSegmentParameters parameters;
+    parameters.fluidHeatCapacity = fluidHeatCapacity;
+    parameters.diameter = diameter;
+    parameters.timeStep = timeStep;
+    parameters.insulationThickness = insulationThickness;
+    parameters.length = length;
+    parameters.insulationConductivity = insulationConductivity;
+    computePipeSegment(inletTemperature, massFlow, ambientTemperature, meanTemperature,
+                       outletTemperature, outputs, computePipeSegmentProperties(parameters));
 }
 
 void PipeSegment::initialize() {
@@ -86,20 +112,21 @@ void PipeSegment::initialize() {
 
 double PipeSegment::output(double inletTemperature, double ambientTemperature,
                            const PipeSegmentParameters& parameters) {
+    return output(inletTemperature, ambientTemperature, computePipeSegmentProperties(parameters));
+}
+
+double PipeSegment::output(double inletTemperature, double ambientTemperature,
+                           const PipeSegmentProperties& properties) {
     const double heldInlet = heldInletTemperature_.output();
     const double heldFlow = heldMassFlow_.output();
     computePipeSegment(heldInlet, heldFlow, ambientTemperature, heldMeanTemperature_.output(),
-                       heldOutletTemperature_.output(), stepOutputs_, parameters.fluidHeatCapacity,
-                       parameters.diameter, parameters.timeStep, parameters.insulationThickness,
-                       parameters.length, parameters.insulationConductivity);
+                       heldOutletTemperature_.output(), stepOutputs_, properties);
 
     // This step's inlet is the temperature the pipe takes when its flow restarts.
     stepMeanTemperature_ =
         meanTemperatureIntegrator_.output(inletTemperature, stepOutputs_.flowingIndicator);
 
-    const double flushFlow =
-        pipeFlushFlow(parameters.diameter, parameters.length, parameters.timeStep);
-    if (isNaN(heldFlow) || flushFlow - heldFlow < 0.0) {
+    if (isNaN(heldFlow) || properties.flushFlow - heldFlow < 0.0) {
         stepSelectedOutletTemperature_ = stepOutputs_.flushedOutletTemperature;
     } else if (heldFlow > 0.0) {
         // Linear profile: the mean lies halfway between inlet and outlet.

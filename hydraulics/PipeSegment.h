@@ -39,6 +39,26 @@ struct PipeSegmentParameters {
     double insulationConductivity = 0.0;  // insulation conductivity, W/(m K)
 };
 
+// What a pipe's configuration fixes, worked out once per step for all the
+// pipes that share it (the two primaries, the eight branches).
+struct PipeSegmentProperties {
+    double fluidHeatCapacity = 0.0;     // specific heat of the fluid, J/(kg K)
+    double lossCoefficient = 0.0;       // U, per m2 of inner surface, W/(m2 K)
+    double innerSurface = 0.0;          // pi d L, m2
+    double pipeLossCoefficient = 0.0;   // U A, W/K
+    double lossPowerCoefficient = 0.0;  // (3.6 U) A, kJ/(h K)
+    double flushFlow = 0.0;             // flow that replaces a third of the contents per step, kg/s
+    double contentsHeatCapacity = 0.0;  // c_p pi d d / 4 L 1000, J/K
+};
+
+PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& parameters);
+
+// The segment calculation on a pipe's properties; the same results as the
+// full calculation below with the parameters the properties came from.
+void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
+                        double meanTemperature, double outletTemperature,
+                        PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties);
+
 // The stateless segment calculation. A NaN massFlow counts as meeting the
 // flush flow (rate 0) and as positive (indicator 1, loss from the mean of
 // inlet and outlet).
@@ -65,6 +85,8 @@ public:
     // else T_mean.
     double output(double inletTemperature, double ambientTemperature,
                   const PipeSegmentParameters& parameters);
+    double output(double inletTemperature, double ambientTemperature,
+                  const PipeSegmentProperties& properties);
 
     // Stores this step's inlet temperature and mass flow, mean and outlet,
     // and integrates the mean temperature.

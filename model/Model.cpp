@@ -31,8 +31,8 @@ void Model::step() noexcept {
     const double collectorOutletTemperature = s.collector.outletTemperature();
     const double collectorFlow = s.collector.heldFlow();
 
-    const PipeSegmentParameters primaryPipe = primaryPipeParameters(p);
-    const PipeSegmentParameters branchPipe = branchPipeParameters(p);
+    const PipeSegmentProperties primaryPipe = computePipeSegmentProperties(primaryPipeParameters(p));
+    const PipeSegmentProperties branchPipe = computePipeSegmentProperties(branchPipeParameters(p));
     const double supplyTemperature =
         s.loop.primarySupplyPipe.output(collectorOutletTemperature, u.outdoorTemperature, primaryPipe);
 

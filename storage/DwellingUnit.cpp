@@ -21,7 +21,7 @@ void DwellingUnit::initialize() {
 void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingTypeFields& fields,
                                 double dwellingDrawFlow, double supplyTemperature,
                                 double coldWaterTemperature,
-                                const PipeSegmentParameters& branchPipe) {
+                                const PipeSegmentProperties& branchPipe) {
     tankDrawOffFlow_ = dwellingDrawFlow * heldHotFraction_.output();
     supplyTemperature_ = supplyTemperature;
 
@@ -54,7 +54,7 @@ void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingType
                                             tankOutputs_.nodeTemperatures[tankNodeCount - 1]);
 }
 
-double DwellingUnit::evaluateReturnBranch(const PipeSegmentParameters& branchPipe) {
+double DwellingUnit::evaluateReturnBranch(const PipeSegmentProperties& branchPipe) {
     return returnBranchPipe_.output(tankOutputs_.solarCoilOutletTemperature,
                                     branchPipeAmbientTemperature, branchPipe);
 }

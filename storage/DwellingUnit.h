@@ -79,10 +79,10 @@ public:
     // Draw-off, supply branch, backup inputs, tank and thermostat of this step.
     void evaluateTank(const Parameters& parameters, const DwellingTypeFields& fields,
                       double dwellingDrawFlow, double supplyTemperature,
-                      double coldWaterTemperature, const PipeSegmentParameters& branchPipe);
+                      double coldWaterTemperature, const PipeSegmentProperties& branchPipe);
 
     // The return branch on this step's coil outlet; returns its selected outlet.
-    double evaluateReturnBranch(const PipeSegmentParameters& branchPipe);
+    double evaluateReturnBranch(const PipeSegmentProperties& branchPipe);
 
     // The tap mixing valve on this step's tank top.
     void evaluateTapValve(double coldWaterTemperature, double dwellingDrawFlow,

@@ -26,7 +26,7 @@ protected:
 
     // One step of the dwelling as the model runs it, without solar flow.
     void step(double dwellingDrawFlow, double coldWaterTemperature = coldWater) {
-        const PipeSegmentParameters branch = branchPipeParameters(parameters);
+        const PipeSegmentProperties branch = computePipeSegmentProperties(branchPipeParameters(parameters));
         dwelling.evaluateTank(parameters, dwellingTypeFields[typeOne], dwellingDrawFlow,
                               supplyTemperature, coldWaterTemperature, branch);
         dwelling.evaluateReturnBranch(branch);
