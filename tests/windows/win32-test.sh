@@ -38,10 +38,14 @@ import_library=${TERVALO_WIN32_DIR}/libTervalo_win32.dll.a
 core_library=${TERVALO_WIN32_DIR}/libTervaloCore.a
 exports_object=${TERVALO_WIN32_DIR}/CMakeFiles/Tervalo.dir/model/TervaloExports.cpp.obj
 
-need_win32_build() {
+need_win32_configured() {
     if [[ ! -f "${TERVALO_WIN32_DIR}/CMakeCache.txt" ]]; then
         missing "no cross build in ${TERVALO_WIN32_DIR}: i686-w64-mingw32-g++ was not found when the build was configured"
     fi
+}
+
+need_win32_build() {
+    need_win32_configured
     local file
     for file in "$dll" "$import_library" "$core_library" "$exports_object" \
         "${TERVALO_WIN32_DIR}/tervaloScenarioHost.exe" "${TERVALO_WIN32_DIR}/tervaloMathProbe.exe"; do
@@ -69,7 +73,7 @@ windows_path() {
 }
 
 run_build() {
-    need_win32_build
+    need_win32_configured
     cmake --build "$TERVALO_WIN32_DIR" || fail "the cross build failed"
     need_win32_build
     echo "cross build complete: $dll"
