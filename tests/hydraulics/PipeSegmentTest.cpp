@@ -10,11 +10,12 @@
 
 #include "hydraulics/SolarDistributionLoop.h"
 #include "model/ParameterTable.h"
+#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using tervalo::testing::bits;
 
 constexpr double quietNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double pi = 3.141592653589793;
@@ -77,7 +78,7 @@ struct GeometryCase {
     std::uint64_t flushFlowBits;        // the flush flow as pi d d / 4 L 1000 / dt / 3 gives it
 };
 
-class PipeGeometryTest : public testing::TestWithParam<GeometryCase> {};
+class PipeGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(PipeGeometryTest, LossCoefficientAndFlushFlow) {
     const GeometryCase& c = GetParam();
@@ -99,7 +100,7 @@ TEST_P(PipeGeometryTest, LossCoefficientAndFlushFlow) {
 
 INSTANTIATE_TEST_SUITE_P(
     DefaultPipes, PipeGeometryTest,
-    testing::Values(
+    ::testing::Values(
         GeometryCase{"primary", primaryDiameter, primaryDiameter, primaryLength, 1.87973, 4.28868, 0.115065,
                      0x3FBD74E867B9C253},
         GeometryCase{"branch", branchDiameter, branchDiameter, branchLength, 4.72015, 1.44581, 0.00553051,
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the outside film is left: U = 10, U A = 10 pi d L.
         GeometryCase{"uninsulatedBranch", branchDiameter, 0.0, branchLength, 10.0, 3.06305, 0.00553051,
                      0x3F76A729875812CD}),
-    [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
 
 TEST(PipeGeometry, ZeroInsulationLeavesExactlyTheOutsideFilm) {
     const PipeSegmentParameters pipe = pipeParameters(branchDiameter, 0.0, branchLength);
@@ -156,7 +157,7 @@ struct FormulaCase {
     double flowingIndicator;
 };
 
-class PipeSegmentFormulaTest : public testing::TestWithParam<FormulaCase> {};
+class PipeSegmentFormulaTest : public ::testing::TestWithParam<FormulaCase> {};
 
 TEST_P(PipeSegmentFormulaTest, OutputsMatchTheWrittenEquationBitForBit) {
     const FormulaCase& c = GetParam();
@@ -174,7 +175,7 @@ TEST_P(PipeSegmentFormulaTest, OutputsMatchTheWrittenEquationBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Regimes, PipeSegmentFormulaTest,
-    testing::Values(
+    ::testing::Values(
         // Default loop flow through a primary pipe: rate 0, loss 768.1026 kJ/h, outlet 59.89113 degC.
         FormulaCase{"primaryFlushed", 60.0, defaultLoopFlow, 10.0, 55.0, 59.5, primaryDiameter, true,
                     0x0000000000000000, 0x408800D20A9C906B, 0x404DF210AB0FF518, 1.0},
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside film only: rate -0.02591093 K/s, loss 352.8637 kJ/h.
         FormulaCase{"uninsulatedBranchStandstill", 60.0, 0.0, 18.0, 50.0, 45.0, 0.0, false,
                     0xBF9A88652801A887, 0x40760DD1A94DBE9C, 0xC038000000000000, 0.0}),
-    [](const testing::TestParamInfo<FormulaCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FormulaCase>& info) { return std::string(info.param.name); });
 
 TEST(PipeSegmentFormula, PrimaryFlushedOutletAtTheDefaultLoopFlow) {
     constexpr double heldOutletTemperature = 59.5;  // degC
@@ -226,7 +227,7 @@ struct RegimeCase {
     Outlet outlet;
 };
 
-class PipeSegmentRegimeTest : public testing::TestWithParam<RegimeCase> {};
+class PipeSegmentRegimeTest : public ::testing::TestWithParam<RegimeCase> {};
 
 TEST_P(PipeSegmentRegimeTest, RateIndicatorAndOutletSelection) {
     const RegimeCase& c = GetParam();
@@ -271,7 +272,7 @@ TEST_P(PipeSegmentRegimeTest, RateIndicatorAndOutletSelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     AroundTheFlushFlow, PipeSegmentRegimeTest,
-    testing::Values(
+    ::testing::Values(
         RegimeCase{"wellAbove", [](double f) { return 4.0 * f; }, true, 1.0, Outlet::flushed},
         RegimeCase{"justAbove", [](double f) { return std::nextafter(f, 1.0); }, true, 1.0, Outlet::flushed},
         // At equality the rate is already 0 but the outlet still follows the linear profile.
@@ -280,12 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
         RegimeCase{"wellBelow", [](double f) { return 0.25 * f; }, false, 1.0, Outlet::linearProfile},
         RegimeCase{"standstill", [](double) { return 0.0; }, false, 0.0, Outlet::mean},
         RegimeCase{"reverse", [](double f) { return -2.0 * f; }, false, 0.0, Outlet::mean}),
-    [](const testing::TestParamInfo<RegimeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RegimeCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The instance over several steps.
 
-class PipeSegmentSequenceTest : public testing::Test {
+class PipeSegmentSequenceTest : public ::testing::Test {
 protected:
     static constexpr double ambient = 10.0;       // degC
     static constexpr double flushedFlow = 0.2;    // kg/s, above the primary flush flow
@@ -467,7 +468,7 @@ struct ZeroDiameterCase {
     bool rateNonFinite;  // the contents' heat capacity of 0 divides only a computed rate
 };
 
-class PipeSegmentZeroDiameterTest : public testing::TestWithParam<ZeroDiameterCase> {};
+class PipeSegmentZeroDiameterTest : public ::testing::TestWithParam<ZeroDiameterCase> {};
 
 TEST_P(PipeSegmentZeroDiameterTest, GivesNonFiniteOutputs) {
     const ZeroDiameterCase& c = GetParam();
@@ -480,12 +481,12 @@ TEST_P(PipeSegmentZeroDiameterTest, GivesNonFiniteOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flows, PipeSegmentZeroDiameterTest,
-    testing::Values(
+    ::testing::Values(
         // The flush flow of an empty pipe is 0, which every non-negative flow meets.
         ZeroDiameterCase{"standstill", 0.0, false},
         ZeroDiameterCase{"forward", 0.1, false},
         ZeroDiameterCase{"reverse", -0.1, true}),
-    [](const testing::TestParamInfo<ZeroDiameterCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ZeroDiameterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tervalo

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "model/ParameterTable.h"
+#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using tervalo::testing::bits;
 
 constexpr double quietNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -40,7 +41,7 @@ struct NoReturnFlowCase {
     BranchValues temperatures;  // degC; the type-1 outlet is always 37
 };
 
-class ReturnMixingWithoutFlowTest : public testing::TestWithParam<NoReturnFlowCase> {};
+class ReturnMixingWithoutFlowTest : public ::testing::TestWithParam<NoReturnFlowCase> {};
 
 TEST_P(ReturnMixingWithoutFlowTest, SelectsTheTypeOneOutlet) {
     const NoReturnFlowCase& c = GetParam();
@@ -49,14 +50,14 @@ TEST_P(ReturnMixingWithoutFlowTest, SelectsTheTypeOneOutlet) {
 
 INSTANTIATE_TEST_SUITE_P(
     TotalFlowNotPositive, ReturnMixingWithoutFlowTest,
-    testing::Values(
+    ::testing::Values(
         NoReturnFlowCase{"allZero", {0.0, 0.0, 0.0, 0.0}, {37.0, 42.0, 44.0, 46.0}},
         NoReturnFlowCase{"allZeroOthersNonFinite", {0.0, 0.0, 0.0, 0.0}, {37.0, quietNaN, infinity, -infinity}},
         NoReturnFlowCase{"allZeroOthersHotter", {0.0, 0.0, 0.0, 0.0}, {37.0, 95.0, 110.0, 120.0}},
         NoReturnFlowCase{"negativeTotal", {0.01, -0.02, 0.0, 0.0}, {37.0, 42.0, 44.0, 46.0}},
         NoReturnFlowCase{"flowsCancelToZero", {0.25, 0.5, -0.5, -0.25}, {37.0, 42.0, 44.0, 46.0}},
         NoReturnFlowCase{"nanFlow", {0.01, quietNaN, 0.03, 0.04}, {37.0, 42.0, 44.0, 46.0}}),
-    [](const testing::TestParamInfo<NoReturnFlowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NoReturnFlowCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Pipe configuration read from the parameter record.
@@ -69,7 +70,7 @@ struct PipeConfigurationCase {
     double Parameters::*length;
 };
 
-class PipeConfigurationTest : public testing::TestWithParam<PipeConfigurationCase> {};
+class PipeConfigurationTest : public ::testing::TestWithParam<PipeConfigurationCase> {};
 
 TEST_P(PipeConfigurationTest, DefaultsOfTheRecord) {
     const PipeConfigurationCase& c = GetParam();
@@ -105,12 +106,12 @@ TEST_P(PipeConfigurationTest, EachFieldFromItsOwnParameter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pipes, PipeConfigurationTest,
-    testing::Values(
+    ::testing::Values(
         PipeConfigurationCase{"primary", primaryPipeParameters, &Parameters::primaryPipeDiameter,
                               &Parameters::primaryPipeInsulationThickness, &Parameters::primaryPipeLength},
         PipeConfigurationCase{"branch", branchPipeParameters, &Parameters::branchPipeDiameter,
                               &Parameters::branchPipeInsulationThickness, &Parameters::branchPipeLength}),
-    [](const testing::TestParamInfo<PipeConfigurationCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PipeConfigurationCase>& info) { return std::string(info.param.name); });
 
 TEST(PipeConfiguration, DefaultGeometry) {
     const Parameters parameters = defaultParameters();

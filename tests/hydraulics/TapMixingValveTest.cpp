@@ -1,4 +1,5 @@
 #include "hydraulics/TapMixingValve.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using tervalo::testing::bits;
 
 constexpr double quietNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -30,7 +31,7 @@ struct ValveCase {
     double demandTapPower;       // kJ/h, or NaN
 };
 
-class TapMixingValveTest : public testing::TestWithParam<ValveCase> {};
+class TapMixingValveTest : public ::testing::TestWithParam<ValveCase> {};
 
 void expectPower(double actual, double expected) {
     if (std::isnan(expected)) {
@@ -56,7 +57,7 @@ TEST_P(TapMixingValveTest, FractionAndPowers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Draws, TapMixingValveTest,
-    testing::Values(
+    ::testing::Values(
         // Tank above the set temperature: mixed down to 50 degC, both powers 0.01 * 4180 * 40 * 3.6.
         ValveCase{"tankAboveSetpoint", 60.0, 10.0, 50.0, 0.01, 0.8, 6019.2, 6019.2},
         // Tank below it: tank water only, the taps get 45 degC and fall short.
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValveCase{"nanCold", 60.0, quietNaN, 50.0, 0.01, quietNaN, quietNaN, quietNaN},
         ValveCase{"nanSetpoint", 60.0, 10.0, quietNaN, 0.01, 1.0, 7524.0, quietNaN},
         ValveCase{"nanFlow", 60.0, 10.0, 50.0, quietNaN, 1.0, quietNaN, quietNaN}),
-    [](const testing::TestParamInfo<ValveCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ValveCase>& info) { return std::string(info.param.name); });
 
 TEST(TapMixingValvePowers, MultiplyFromLeftToRight) {
     // flow * 4180 * (T_mix - T_c) * 3.6 as ((flow * 4180) * dT) * 3.6; taking the constants

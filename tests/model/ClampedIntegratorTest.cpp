@@ -1,6 +1,7 @@
 // The clamped resettable integrator: its limits, the forward-Euler update,
 // the first-step load and the rising-edge reload, and the collector's variant.
 #include "model/ClampedIntegrator.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,10 @@
 namespace tervalo {
 namespace {
 
+using tervalo::testing::sameBits;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-// Passes when both doubles have the same bit pattern (so -0 differs from +0
-// and every NaN is compared by its bits).
-::testing::AssertionResult sameBits(double actual, double expected) {
-    const auto a = std::bit_cast<std::uint64_t>(actual);
-    const auto e = std::bit_cast<std::uint64_t>(expected);
-    if (a == e) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << std::hexfloat << actual << " (0x" << std::hex << a
-                                         << ") differs from " << expected << " (0x" << e << ")";
-}
 
 // ---- limit -----------------------------------------------------------------
 

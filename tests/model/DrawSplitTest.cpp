@@ -8,11 +8,12 @@
 #include <cstdint>
 
 #include "model/ParameterTable.h"
+#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using tervalo::testing::bits;
 
 struct DrawSplitCase {
     const char* name;

@@ -1,5 +1,6 @@
 // The meters' powers, their fixed summation order and their accumulation.
 #include "model/EnergyMeters.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using tervalo::testing::bits;
 
 constexpr std::size_t pipeLossChannel = 17;
 constexpr std::size_t irradiationChannel = 32;

@@ -15,14 +15,15 @@
 
 #include "support/LoadedLibrary.h"
 #include "support/Scenario.h"
+#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
 
+using tervalo::testing::bits;
+
 using testing::scenarioInputs;
 using testing::stepsPerDay;
-
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 constexpr double kilowattHour = 3.6e6;  // J
 

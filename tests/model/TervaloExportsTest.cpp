@@ -13,11 +13,10 @@
 
 #include "support/LoadedLibrary.h"
 #include "support/Scenario.h"
+#include "support/Bits.h"
 
 namespace tervalo::testing {
 namespace {
-
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 constexpr std::size_t parameterFieldCount = 80;
 constexpr std::size_t outputFieldCount = 33;

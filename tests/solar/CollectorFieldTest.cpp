@@ -1,6 +1,7 @@
 // The collector field's outlet temperature, heat balance and integration,
 // with the default collector parameters.
 #include "solar/CollectorField.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace tervalo {
 namespace {
+
+using tervalo::testing::sameBits;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -25,17 +28,6 @@ constexpr double sixDecimals = 0.5e-6;
 
 // 40 kg/(h m2) over 46.6 m2.
 constexpr double runningFlow = 0.5177777777777778;  // kg/s
-
-// Passes when both doubles have the same bit pattern.
-::testing::AssertionResult sameBits(double actual, double expected) {
-    const auto a = std::bit_cast<std::uint64_t>(actual);
-    const auto e = std::bit_cast<std::uint64_t>(expected);
-    if (a == e) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << std::hexfloat << actual << " (0x" << std::hex << a
-                                         << ") differs from " << expected << " (0x" << e << ")";
-}
 
 CollectorParameters defaultParameters() {
     CollectorParameters p;

@@ -1,5 +1,6 @@
 // The degree-argument cosine and the non-finite constants and tests.
 #include "solar/DegreeCosine.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,11 @@
 namespace tervalo {
 namespace {
 
+using tervalo::testing::sameBits;
+
 constexpr double quietNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t nonFiniteNaNBits = 0xFFF8000000000000;
-
-// Passes when both doubles have the same bit pattern (so -0 differs from +0).
-::testing::AssertionResult sameBits(double actual, double expected) {
-    const auto a = std::bit_cast<std::uint64_t>(actual);
-    const auto e = std::bit_cast<std::uint64_t>(expected);
-    if (a == e) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << std::hexfloat << actual << " (0x" << std::hex << a
-                                         << ") differs from " << expected << " (0x" << e << ")";
-}
 
 TEST(NonFiniteConstants, HaveTheirBitPatterns) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(nonFiniteNaN), nonFiniteNaNBits);

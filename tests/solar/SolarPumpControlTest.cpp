@@ -1,6 +1,7 @@
 // The solar pump control: its two relays, the 130 degC limit, and the loop
 // flow formed from the command held one step.
 #include "solar/SolarPumpControl.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,14 @@
 namespace tervalo {
 namespace {
 
+using tervalo::testing::sameBits;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double defaultSpecificFlow = 40.0;  // kg/(h m2)
 constexpr double defaultArea = 46.6;          // m2
 // (40 x 46.6) / 3600.
 constexpr double runningFlow = 0.5177777777777778;  // kg/s
-
-// Passes when both doubles have the same bit pattern.
-::testing::AssertionResult sameBits(double actual, double expected) {
-    const auto a = std::bit_cast<std::uint64_t>(actual);
-    const auto e = std::bit_cast<std::uint64_t>(expected);
-    if (a == e) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << std::hexfloat << actual << " (0x" << std::hex << a
-                                         << ") differs from " << expected << " (0x" << e << ")";
-}
 
 class SolarPumpControlTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "storage/BackupHeating.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 namespace tervalo {
 namespace {
 
-using NodeArray = std::array<double, tankNodeCount>;
+using tervalo::testing::bits;
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using NodeArray = std::array<double, tankNodeCount>;
 
 constexpr NodeArray defaultType1Elements = {0.0, 0.0, 1500.0, 0.0};  // W
 

@@ -10,11 +10,12 @@
 
 #include "hydraulics/SolarDistributionLoop.h"
 #include "model/ParameterTable.h"
+#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using tervalo::testing::bits;
 
 constexpr int typeOne = 0;
 constexpr double coldWater = 10.0;        // degC

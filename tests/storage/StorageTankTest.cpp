@@ -1,4 +1,5 @@
 #include "storage/StorageTank.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 namespace tervalo {
 namespace {
 
-using NodeArray = std::array<double, tankNodeCount>;
+using tervalo::testing::bits;
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using NodeArray = std::array<double, tankNodeCount>;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
