@@ -2,26 +2,30 @@
 
 namespace tervalo {
 
-PipeSegmentParameters primaryPipeParameters(const Parameters& parameters) {
+namespace {
+// A pipe of the loop: its own diameter, insulation and length; the fluid,
+// the step and the insulation material shared by all ten.
+PipeSegmentParameters loopPipeParameters(const Parameters& parameters, double diameter,
+                                         double insulationThickness, double length) {
     PipeSegmentParameters pipe;
     pipe.fluidHeatCapacity = parameters.solarFluidHeatCapacity;
-    pipe.diameter = parameters.primaryPipeDiameter;
+    pipe.diameter = diameter;
     pipe.timeStep = parameters.timeStep;
-    pipe.insulationThickness = parameters.primaryPipeInsulationThickness;
-    pipe.length = parameters.primaryPipeLength;
+    pipe.insulationThickness = insulationThickness;
+    pipe.length = length;
     pipe.insulationConductivity = parameters.pipeInsulationConductivity;
     return pipe;
 }
+}  // namespace
+
+PipeSegmentParameters primaryPipeParameters(const Parameters& parameters) {
+    return loopPipeParameters(parameters, parameters.primaryPipeDiameter,
+                              parameters.primaryPipeInsulationThickness, parameters.primaryPipeLength);
+}
 
 PipeSegmentParameters branchPipeParameters(const Parameters& parameters) {
-    PipeSegmentParameters pipe;
-    pipe.fluidHeatCapacity = parameters.solarFluidHeatCapacity;
-    pipe.diameter = parameters.branchPipeDiameter;
-    pipe.timeStep = parameters.timeStep;
-    pipe.insulationThickness = parameters.branchPipeInsulationThickness;
-    pipe.length = parameters.branchPipeLength;
-    pipe.insulationConductivity = parameters.pipeInsulationConductivity;
-    return pipe;
+    return loopPipeParameters(parameters, parameters.branchPipeDiameter,
+                              parameters.branchPipeInsulationThickness, parameters.branchPipeLength);
 }
 
 double mixReturnTemperature(const std::array<double, dwellingTypeCount>& flows,
