@@ -19,7 +19,7 @@
 //   n = (-sin b sin g, -sin b cos g, cos b),   cos(incidence) = sun . n.
 //
 // Transposition (isotropic sky), of horizontal global G and diffuse D:
-//   beam normal  Bn = min((G - D) / cos(zenith), 1414 W/m2)   (0 with the sun down)
+//   beam normal  Bn = min((G - D) / cos(zenith), 1415 W/m2)   (0 with the sun down)
 //   plane        beam = Bn max(cos(incidence), 0)
 //                sky = D (1 + cos b) / 2,   ground = albedo G (1 - cos b) / 2
 // The beam normal cap is the irradiance at the top of the atmosphere at
@@ -37,7 +37,7 @@
 namespace tervalo::host {
 
 inline constexpr double solarConstant = 1367.0;            // extraterrestrial irradiance at mean distance, W/m2
-inline constexpr double maximumBeamNormal = 1414.0;        // extraterrestrial irradiance at perihelion, W/m2
+inline constexpr double maximumBeamNormal = 1415.0;        // extraterrestrial irradiance at perihelion, W/m2
 inline constexpr double defaultGroundAlbedo = 0.2;         // reflectance of grass, gravel and roofs
 inline constexpr double daysPerYear = 365.0;               // length of the year the series assume, d
 inline constexpr double hoursPerDay = 24.0;                // h
