@@ -9,7 +9,7 @@ namespace tervalo::host {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\r";
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string lowercase(std::string_view text) {
     std::string lower(text);
@@ -22,12 +22,13 @@ std::string lowercase(std::string_view text) {
 }  // namespace
 
 std::string_view trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
     }
-    const std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 std::optional<double> parseFiniteNumber(std::string_view text) {

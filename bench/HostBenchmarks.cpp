@@ -1,0 +1,121 @@
+// How fast a year goes: the model alone on inputs computed beforehand, the
+// reference-year inputs alone, and the whole "tervalo run" of the reference
+// year in this process, its meter file and summary written to streams that
+// discard them. One model, one thread.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <vector>
+
+#include "app/Reference.h"
+#include "app/ReferenceYear.h"
+#include "app/Run.h"
+#include "model/Model.h"
+
+namespace tervalo::host {
+namespace {
+
+constexpr long yearSteps = ReferenceYear::stepCount;
+
+// A stream buffer that accepts everything and keeps nothing.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+const std::vector<ExternalInputs>& referenceInputs() {
+    static const std::vector<ExternalInputs> inputs = [] {
+        const ReferenceYear year;
+        std::vector<ExternalInputs> all(static_cast<std::size_t>(yearSteps));
+        for (long step = 0; step < yearSteps; ++step) {
+            all[static_cast<std::size_t>(step)] = year.inputsAt(step);
+        }
+        return all;
+    }();
+    return inputs;
+}
+
+void ModelStepsOfTheReferenceYear(benchmark::State& state) {
+    const std::vector<ExternalInputs>& inputs = referenceInputs();
+    auto instance = std::make_unique<ModelInstance>();
+    for (auto _ : state) {
+        instance->model.initialize();
+        for (const ExternalInputs& stepInputs : inputs) {
+            instance->inputs = stepInputs;
+            instance->model.step();
+        }
+        benchmark::DoNotOptimize(instance->model.state().energyMeters);
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK(ModelStepsOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void ReferenceYearInputs(benchmark::State& state) {
+    for (auto _ : state) {
+        const ReferenceYear year;
+        double sum = 0.0;
+        for (long step = 0; step < yearSteps; ++step) {
+            sum += year.inputsAt(step).irradianceTotal;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK(ReferenceYearInputs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void HostRunOfTheReferenceYear(benchmark::State& state) {
+    DiscardingBuffer discard;
+    std::ostream nowhere(&discard);
+    std::istringstream noInput;
+    // Argument 1 draws the progress bar, as on a terminal, into the discarding stream.
+    Console console{noInput, nowhere, nowhere, state.range(0) == 1};
+    const RunOptions options;  // hourly meter rows, the default site
+    for (auto _ : state) {
+        RunSummary summary;
+        const Status status =
+            simulate(options, defaultParameters(), nullptr, "", &nowhere, console, summary);
+        writeSummaryText(summary, nowhere);
+        if (!status.ok()) {
+            state.SkipWithError(status.message.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK(HostRunOfTheReferenceYear)
+    ->ArgName("progress")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+void HostRunOfTheWrittenYear(benchmark::State& state) {
+    // The same year read back from its input file, held in memory.
+    std::ostringstream written;
+    writeReferenceCsv(ReferenceYear(), yearSteps, written);
+    const std::string file = written.str();
+    DiscardingBuffer discard;
+    std::ostream nowhere(&discard);
+    std::istringstream noInput;
+    Console console{noInput, nowhere, nowhere, false};
+    RunOptions options;
+    options.inputPath = "year.csv";
+    for (auto _ : state) {
+        std::istringstream input(file);
+        RunSummary summary;
+        const Status status =
+            simulate(options, defaultParameters(), &input, "year.csv", &nowhere, console, summary);
+        if (!status.ok()) {
+            state.SkipWithError(status.message.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK(HostRunOfTheWrittenYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace tervalo::host
+
+BENCHMARK_MAIN();
