@@ -12,13 +12,14 @@ constexpr double stepsPerMega = 1e6;
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::ostream& out, long totalSteps, bool enabled)
-    : out_(out), totalSteps_(totalSteps), enabled_(enabled), start_(Clock::now()),
-      lastDraw_(start_) {}
+ProgressBar::ProgressBar(std::ostream& out, long totalSteps, bool enabled,
+                         std::chrono::milliseconds redrawInterval)
+    : out_(out), totalSteps_(totalSteps), enabled_(enabled), redrawInterval_(redrawInterval),
+      start_(Clock::now()), lastDraw_(start_) {}
 
 void ProgressBar::redraw(long stepsDone, bool force) {
     const Clock::time_point now = Clock::now();
-    if (!force && now - lastDraw_ < progressRedrawInterval) {
+    if (!force && now - lastDraw_ < redrawInterval_) {
         return;
     }
     lastDraw_ = now;

@@ -15,7 +15,8 @@ class ProgressBar {
 public:
     // `totalSteps` 0 when the length of the run is not known in advance; a
     // disabled bar draws nothing.
-    ProgressBar(std::ostream& out, long totalSteps, bool enabled);
+    ProgressBar(std::ostream& out, long totalSteps, bool enabled,
+                std::chrono::milliseconds redrawInterval = progressRedrawInterval);
 
     void update(long stepsDone) {
         if (enabled_ && stepsDone % progressCheckInterval == 0) {
@@ -34,6 +35,7 @@ private:
     std::ostream& out_;
     long totalSteps_;         // 0 when unknown
     bool enabled_;            // drawing at all
+    std::chrono::milliseconds redrawInterval_;  // least time between two drawings
     bool drawn_ = false;      // the line holds a bar to clear
     Clock::time_point start_;
     Clock::time_point lastDraw_;
