@@ -263,6 +263,9 @@ struct BadRunCase {
     const char* message;                 // expected in the one line on standard error
 };
 
+// Shown by its name when a case fails.
+void PrintTo(const BadRunCase& c, std::ostream* os) { *os << c.name; }
+
 class BadRun : public HostEndToEnd, public ::testing::WithParamInterface<BadRunCase> {};
 
 TEST_P(BadRun, EndsWithOneMessageAndLeavesEarlierResultsIntact) {

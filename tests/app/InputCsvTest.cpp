@@ -64,6 +64,9 @@ struct BadCsvCase {
     const char* message;
 };
 
+// Shown by its name when a case fails.
+void PrintTo(const BadCsvCase& c, std::ostream* os) { *os << c.name; }
+
 class BadInputCsv : public ::testing::TestWithParam<BadCsvCase> {};
 
 TEST_P(BadInputCsv, StopsWithOnePreciseMessage) {

@@ -44,6 +44,9 @@ struct BadFileCase {
     const char* message;
 };
 
+// Shown by its name when a case fails.
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
 class BadParameterFile : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadParameterFile, NamesTheLineAndTheFault) {

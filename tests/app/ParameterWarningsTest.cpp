@@ -15,6 +15,9 @@ struct WarningCase {
     std::vector<std::string> keys;                                 // expected warnings
 };
 
+// Shown by its name when a case fails.
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
 class ParameterWarnings : public ::testing::TestWithParam<WarningCase> {};
 
 TEST_P(ParameterWarnings, ReportsExactlyTheInvalidCombinations) {

@@ -20,6 +20,9 @@ struct NumberCase {
     double value;
 };
 
+// Shown by its name when a case fails.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseFiniteNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseFiniteNumber, AcceptsOnlyWholeFiniteNumbers) {
