@@ -135,6 +135,37 @@ Status executeHelp(const HostOptions& options, Console& console, const CLI::App&
                             didYouMean(options.helpTopic, names));
 }
 
+// The message for arguments that no option or subcommand takes: the first
+// mistyped option or subcommand with its nearest spelling.
+std::string unexpectedArguments(const CLI::App& program, const CLI::ExtrasError& error) {
+    const std::vector<CLI::App*> selected = program.get_subcommands();
+    const CLI::App& context = selected.empty() ? program : *selected.front();
+    const std::string where =
+        selected.empty() ? std::string(programName) : std::string(programName) + " " + context.get_name();
+    const std::vector<std::string> extras = program.remaining(true);
+    for (const std::string& extra : extras) {
+        if (extra.rfind("--", 0) == 0) {
+            std::vector<std::string> names;
+            for (const CLI::Option* option : context.get_options()) {
+                for (const std::string& name : option->get_lnames()) {
+                    names.push_back("--" + name);
+                }
+            }
+            const std::vector<std::string_view> views(names.begin(), names.end());
+            const std::string option = extra.substr(0, extra.find('='));
+            return "unknown option '" + option + "' for '" + where + "'" + didYouMean(option, views);
+        }
+    }
+    if (selected.empty() && !extras.empty()) {
+        std::vector<std::string_view> names;
+        for (const Subcommand& subcommand : subcommands) {
+            names.push_back(subcommand.name);
+        }
+        return "unknown subcommand '" + extras.front() + "'" + didYouMean(extras.front(), names);
+    }
+    return std::string(error.what()) + " (see '" + where + " --help')";
+}
+
 int fail(Console& console, const Status& status) {
     console.err << programName << ": " << status.message << '\n';
     return static_cast<int>(status.code);
@@ -166,6 +197,8 @@ int dispatch(const std::vector<std::string>& arguments, Console& console) {
     } catch (const CLI::Success& request) {
         // --help or --version
         return program.exit(request, console.out, console.err);
+    } catch (const CLI::ExtrasError& error) {
+        return fail(console, Status::badInput(unexpectedArguments(program, error)));
     } catch (const CLI::ParseError& error) {
         std::string where(programName);
         for (const CLI::App* command : program.get_subcommands()) {

@@ -351,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{"InputStepZero", {"--input", "@in.csv", "--input-step", "0"}, goodHeader, 1,
                    "--input-step 0: must be a positive multiple of 60 seconds"},
         BadRunCase{"EveryZero", {"--every", "0"}, nullptr, 1, "--every 0: must be a positive number"},
-        BadRunCase{"UnknownOption", {"--ouput", "x"}, nullptr, 1, "--ouput"},
+        BadRunCase{"UnknownOption", {"--evry", "5"}, nullptr, 1,
+                   "unknown option '--evry' for 'tervalo run'; did you mean '--every'?"},
         BadRunCase{"SiteWithInputFile", {"--input", "@in.csv", "--tilt", "30"}, goodHeader, 1,
                    "excludes"}),
     [](const auto& info) { return info.param.name; });
@@ -382,6 +383,9 @@ TEST_F(HostEndToEnd, UsageVersionAndListing) {
     const ProcessResult none = runTervalo({});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("Subcommands:"), std::string::npos);
+    const ProcessResult wrongSubcommand = runTervalo({"rn"});
+    EXPECT_EQ(wrongSubcommand.exitCode, 1);
+    EXPECT_EQ(wrongSubcommand.err, "tervalo: unknown subcommand 'rn'; did you mean 'run'?\n");
     const ProcessResult wrongHelp = runTervalo({"help", "rn"});
     EXPECT_EQ(wrongHelp.exitCode, 1);
     EXPECT_EQ(wrongHelp.err, "tervalo: unknown subcommand 'rn'; did you mean 'run'?\n");
