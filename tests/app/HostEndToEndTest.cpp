@@ -13,6 +13,8 @@
 #include "HostTestSupport.h"
 #include "app/Summary.h"
 #include "app/Text.h"
+#include "model/Model.h"
+#include "support/Scenario.h"
 
 namespace tervalo::host {
 namespace {
@@ -72,6 +74,44 @@ TEST_F(HostEndToEnd, ARunOfNStepsReportsTheEnergyOfAllN) {
     EXPECT_EQ(summary["steps"], 60);
     EXPECT_EQ(summary["totals"]["irradiationPerArea"].get<double>(), rows[0].at("irradiationPerArea"));
     EXPECT_NE(run.out.find("Run of 60 steps"), std::string::npos) << run.out;
+}
+
+TEST_F(HostEndToEnd, EveryMeterRowHasTheBitsOfTheModelDrivenDirectly) {
+    // Three scenario days, the collector area changed at the start of the
+    // second, against a model driven step by step in this process.
+    const long steps = 3 * tervalo::testing::stepsPerDay;
+    const long change = tervalo::testing::stepsPerDay;
+    std::string text = std::string(inputHeader) + ",collectorArea\n";
+    for (long step = 0; step < steps; ++step) {
+        const ExternalInputs u = tervalo::testing::scenarioInputs(step);
+        text += std::to_string(step * 60);
+        for (double value : {u.irradianceTotal, u.irradianceDiffuse, u.incidenceAngle,
+                             u.outdoorTemperature, u.coldWaterTemperature, u.buildingDrawFlow}) {
+            text += "," + roundTrip(value);
+        }
+        text += step == change ? ",30\n" : ",\n";
+    }
+    const std::string input = directory.write("scenario.csv", text);
+    ASSERT_EQ(runTervalo({"run", "--input", input, "--every", "1", "--output", directory.path("m.csv")})
+                  .exitCode, 0);
+    const auto rows = csvRows(directory.read("m.csv"));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(steps + 1));
+
+    auto instance = std::make_unique<ModelInstance>();
+    instance->model.initialize();
+    for (long step = 0; step < steps; ++step) {
+        if (step == change) {
+            instance->parameters.collectorArea = 30.0;
+        }
+        instance->inputs = tervalo::testing::scenarioInputs(step);
+        instance->model.step();
+        const auto& row = rows[static_cast<std::size_t>(step + 1)];
+        ASSERT_EQ(row[0], std::to_string((step + 1) * 60));
+        for (std::size_t i = 0; i < meterCount; ++i) {
+            ASSERT_EQ(row[i + 1], roundTrip(instance->model.state().energyMeters[i]))
+                << outputChannelTable[i].name << " after step " << step + 1;
+        }
+    }
 }
 
 TEST_F(HostEndToEnd, MeterRowsComeEveryNStepsAndAfterTheLastOne) {
