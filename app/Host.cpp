@@ -22,11 +22,16 @@ constexpr std::string_view exitCodeFooter =
     "Exit status: 0 success, 1 bad usage or bad input (command line, parameter file, input "
     "data), 2 a file could not be opened, read or written, 3 internal error.";
 
+// Adds a subcommand's options to its parser, binding them to `options`.
+using DefineOptions = void (*)(CLI::App& command, HostOptions& options);
+// Does a subcommand's work; `program` is the whole parser, for "help".
+using Execute = Status (*)(const HostOptions& options, Console& console, const CLI::App& program);
+
 struct Subcommand {
     std::string_view name;     // as typed after "tervalo"
     std::string_view summary;  // one line for the usage
-    void (*define)(CLI::App& command, HostOptions& options);                            // its options
-    Status (*execute)(const HostOptions& options, Console& console, const CLI::App& program);  // its work
+    DefineOptions define;      // its options
+    Execute execute;           // its work
 };
 
 void addSiteOptions(CLI::App& command, Site& site, CLI::Option* input) {

@@ -23,10 +23,10 @@ inline constexpr std::string_view timeColumnName = "time";
 struct InputColumn {
     enum class Kind { input, parameter, time };
 
-    Kind kind = Kind::time;                       // what the column carries
-    std::string_view name;                        // as the header names it
-    double ExternalInputs::*input = nullptr;      // the input field, for an input column
-    const ParameterInfo* parameter = nullptr;     // the parameter, for a parameter column
+    Kind kind = Kind::time;                    // what the column carries
+    std::string_view name;                     // as the header names it
+    double ExternalInputs::*input = nullptr;   // the input field, for an input column
+    const ParameterInfo* parameter = nullptr;  // the parameter, for a parameter column
 };
 
 struct InputRow {
@@ -55,8 +55,8 @@ private:
     bool nextLine(Status& status);
     std::string where() const;  // "name:line"
 
-    std::istream& stream_;
-    std::string sourceName_;
+    std::istream& stream_;                  // the file being read
+    std::string sourceName_;                // how messages name it
     std::string header_;                    // the header line, which the column names point into
     std::string line_;                      // the line being read
     long lineNumber_ = 0;                   // of line_

@@ -22,8 +22,8 @@ public:
     void writeRow(long stepsDone, const MeterArray& meters);
 
 private:
-    std::ostream& out_;
-    std::string line_;  // reused between rows
+    std::ostream& out_;  // the meter file
+    std::string line_;   // reused between rows
 };
 
 }  // namespace tervalo::host

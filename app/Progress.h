@@ -32,13 +32,13 @@ private:
 
     using Clock = std::chrono::steady_clock;
 
-    std::ostream& out_;
-    long totalSteps_;         // 0 when unknown
-    bool enabled_;            // drawing at all
+    std::ostream& out_;                         // the terminal
+    long totalSteps_;                           // 0 when unknown
+    bool enabled_;                              // drawing at all
     std::chrono::milliseconds redrawInterval_;  // least time between two drawings
-    bool drawn_ = false;      // the line holds a bar to clear
-    Clock::time_point start_;
-    Clock::time_point lastDraw_;
+    bool drawn_ = false;                        // the line holds a bar to clear
+    Clock::time_point start_;                   // when the run began
+    Clock::time_point lastDraw_;                // when the bar was last drawn
 };
 
 }  // namespace tervalo::host

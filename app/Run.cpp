@@ -56,12 +56,12 @@ public:
     const std::vector<MeterArray>& monthEnds() const { return monthEnds_; }
 
 private:
-    long every_;
-    ProgressBar& progress_;
-    std::optional<MeterCsvWriter> writer_;
-    long lastRow_ = 0;
-    long monthEnd_ = calendar::calendarMonth(0).lastStep;
-    std::vector<MeterArray> monthEnds_;
+    long every_;                                           // steps between two meter rows
+    ProgressBar& progress_;                                // the bar to advance
+    std::optional<MeterCsvWriter> writer_;                 // the meter file, when one is asked for
+    long lastRow_ = 0;                                     // steps done at the last meter row
+    long monthEnd_ = calendar::calendarMonth(0).lastStep;  // steps done when this month ends
+    std::vector<MeterArray> monthEnds_;                    // meters at every month's end so far
 };
 
 void reportWarnings(const std::vector<ParameterWarning>& warnings, const std::string& where,

@@ -45,19 +45,19 @@ struct Indicators {
 };
 
 struct MonthSummary {
-    int year = 1;         // 1 for the first year of the run
-    int month = 0;        // 0 January to 11 December
-    long firstStep = 0;   // steps of the run before the month
-    long stepCount = 0;   // steps of the month within the run; the last month may be partial
+    int year = 1;           // 1 for the first year of the run
+    int month = 0;          // 0 January to 11 December
+    long firstStep = 0;     // steps of the run before the month
+    long stepCount = 0;     // steps of the month within the run; the last month may be partial
     MeterArray energies{};  // energy of each channel within the month, kWh (irradiation kWh/m2)
     Indicators indicators;  // of the month's energies
 };
 
 struct RunSummary {
-    long stepCount = 0;              // steps of 60 s run
-    double collectorArea = 0.0;      // collector area at the end of the run, m2
-    MeterArray totals{};             // meters after the last step, kWh (irradiation kWh/m2)
-    Indicators indicators;           // of the totals
+    long stepCount = 0;                // steps of 60 s run
+    double collectorArea = 0.0;        // collector area at the end of the run, m2
+    MeterArray totals{};               // meters after the last step, kWh (irradiation kWh/m2)
+    Indicators indicators;             // of the totals
     std::vector<MonthSummary> months;  // one per calendar month touched; empty within one month
 };
 
