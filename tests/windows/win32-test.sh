@@ -301,15 +301,31 @@ run_scenario() {
         fail "Tervalo_win32.dll and libTervalo.so give different bits"
 }
 
+# glibc picks its log, sin and cos at load time by the processor's features;
+# the scenario must give the same bits with the fused multiply-add variants
+# turned off, as on a processor without them.
+run_glibc_variants() {
+    [[ -f "$TERVALO_LINUX_LIBRARY" ]] || fail "$TERVALO_LINUX_LIBRARY was not built"
+    local chosen=${TERVALO_OUTPUT_DIR}/scenario-linux-chosen.txt
+    local plain=${TERVALO_OUTPUT_DIR}/scenario-linux-without-fma.txt
+    "$TERVALO_LINUX_SCENARIO_HOST" "$TERVALO_LINUX_LIBRARY" >"$chosen"
+    GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA \
+        "$TERVALO_LINUX_SCENARIO_HOST" "$TERVALO_LINUX_LIBRARY" >"$plain"
+    echo "libTervalo.so with glibc's own choice of math routines against its routines without FMA:"
+    "$TERVALO_COMPARE_BITS" --report 20 "$chosen" "$plain" ||
+        fail "the model's results depend on glibc's choice of math routines"
+}
+
 case "${1:-}" in
     build) run_build ;;
+    glibc-variants) run_glibc_variants ;;
     exports) run_exports ;;
     sse2) run_sse2 ;;
     wine-prefix) run_wine_prefix ;;
     math-probe) run_math_probe ;;
     scenario) run_scenario ;;
     *)
-        echo "usage: $0 build|exports|sse2|wine-prefix|math-probe|scenario" >&2
+        echo "usage: $0 build|exports|sse2|wine-prefix|math-probe|scenario|glibc-variants" >&2
         exit 2
         ;;
 esac
