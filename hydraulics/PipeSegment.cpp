@@ -10,6 +10,9 @@ namespace tervalo {
 namespace {
 
 inline constexpr double pi = 3.141592653589793;
+inline constexpr double diameterPerRadius = 2.0;  // r = d / 2
+inline constexpr double circleAreaDivisor = 4.0;  // cross-section pi d d / 4
+inline constexpr double meanOfTwo = 2.0;          // inlet and outlet lie symmetric about the mean
 
 inline constexpr double initialHeldInletTemperature = 30.0;   // degC
 inline constexpr double initialHeldMassFlow = 0.0;            // kg/s
@@ -20,14 +23,14 @@ inline constexpr double initialHeldOutletTemperature = 50.0;  // degC
 
 double pipeFlushFlow(double diameter, double length, double timeStep) {
     // Contents pi d^2/4 L rho, a third of them per step.
-    return pi * diameter * diameter / 4.0 * length * pipeContentDensity / timeStep / pipeFlushFraction;
+    return pi * diameter * diameter / circleAreaDivisor * length * pipeContentDensity / timeStep / pipeFlushFraction;
 }
 
 PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& parameters) {
     const double diameter = parameters.diameter;
     const double length = parameters.length;
-    const double innerRadius = diameter / 2.0;
-    const double outerRadius = diameter / 2.0 + parameters.insulationThickness;
+    const double innerRadius = diameter / diameterPerRadius;
+    const double outerRadius = diameter / diameterPerRadius + parameters.insulationThickness;
 
     PipeSegmentProperties properties;
     properties.fluidHeatCapacity = parameters.fluidHeatCapacity;
@@ -42,7 +45,7 @@ PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& 
         wattsToKilojoulesPerHour * properties.lossCoefficient * properties.innerSurface;
     properties.flushFlow = pipeFlushFlow(diameter, length, parameters.timeStep);
     properties.contentsHeatCapacity =
-        parameters.fluidHeatCapacity * pi * diameter * diameter / 4.0 * length * pipeContentDensity;
+        parameters.fluidHeatCapacity * pi * diameter * diameter / circleAreaDivisor * length * pipeContentDensity;
     return properties;
 }
 
@@ -54,9 +57,9 @@ void computePipeSegment(double inletTemperature, double massFlow, double ambient
 
     // Steady balance with the loss taken at the mean of inlet and outlet.
     outputs.flushedOutletTemperature =
-        ((massFlow * fluidHeatCapacity - pipeLossCoefficient / 2.0) * inletTemperature +
+        ((massFlow * fluidHeatCapacity - pipeLossCoefficient / meanOfTwo) * inletTemperature +
          pipeLossCoefficient * ambientTemperature) /
-        (pipeLossCoefficient / 2.0 + massFlow * fluidHeatCapacity);
+        (pipeLossCoefficient / meanOfTwo + massFlow * fluidHeatCapacity);
 
     // A NaN flow counts as meeting the flush flow and as flowing forward.
     const bool nanFlow = isNaN(massFlow);
@@ -72,7 +75,7 @@ void computePipeSegment(double inletTemperature, double massFlow, double ambient
     }
 
     if (nanFlow || massFlow > 0.0) {
-        outputs.heatLossPower = ((inletTemperature + outletTemperature) / 2.0 - ambientTemperature) *
+        outputs.heatLossPower = ((inletTemperature + outletTemperature) / meanOfTwo - ambientTemperature) *
                                 properties.lossPowerCoefficient;
         outputs.flowingIndicator = 1.0;
     } else {
@@ -130,7 +133,7 @@ double PipeSegment::output(double inletTemperature, double ambientTemperature,
         stepSelectedOutletTemperature_ = stepOutputs_.flushedOutletTemperature;
     } else if (heldFlow > 0.0) {
         // Linear profile: the mean lies halfway between inlet and outlet.
-        stepSelectedOutletTemperature_ = 2.0 * stepMeanTemperature_ - heldInlet;
+        stepSelectedOutletTemperature_ = meanOfTwo * stepMeanTemperature_ - heldInlet;
     } else {
         stepSelectedOutletTemperature_ = stepMeanTemperature_;
     }
