@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <streambuf>
 #include <vector>
@@ -40,6 +41,73 @@ mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+// Temporary result files that an interrupt (Ctrl-C, a kill) must not leave
+// behind. A signal handler may only read plain memory, so their names live
+// in fixed slots, marked in use only once the name is complete.
+constexpr std::size_t interruptSlotCount = 8;       // result files open at once, at most
+constexpr std::size_t interruptPathCapacity = 4096;  // bytes of a name, the terminator included
+constexpr int interruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct InterruptSlot {
+    volatile std::sig_atomic_t used;   // 1 while path names a temporary file to remove
+    char path[interruptPathCapacity];  // the temporary file's name
+};
+
+InterruptSlot interruptSlots[interruptSlotCount];
+
+extern "C" void removeTemporariesAndStop(int signal) {
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used != 0) {
+            ::unlink(slot.path);
+        }
+    }
+    // End as the signal would have ended the program.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void installInterruptCleanup() {
+    static const bool installed = [] {
+        for (const int signal : interruptSignals) {
+            struct sigaction previous {};
+            ::sigaction(signal, nullptr, &previous);
+            if (previous.sa_handler == SIG_IGN) {
+                continue;  // a program started to ignore it keeps ignoring it
+            }
+            struct sigaction action {};
+            action.sa_handler = removeTemporariesAndStop;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// The slot now holding `path`, or -1 when none is free or the name is too long.
+int registerTemporary(const std::string& path) {
+    installInterruptCleanup();
+    if (path.size() >= interruptPathCapacity) {
+        return -1;
+    }
+    for (std::size_t index = 0; index < interruptSlotCount; ++index) {
+        InterruptSlot& slot = interruptSlots[index];
+        if (slot.used == 0) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.used = 1;
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+void unregisterTemporary(int& slot) {
+    if (slot >= 0) {
+        interruptSlots[slot].used = 0;
+        slot = -1;
+    }
 }
 
 }  // namespace
@@ -145,6 +213,7 @@ Status AtomicOutputFile::open(const std::string& target) {
         return Status::fileFailure("cannot write '" + target + "': " + reason(errno));
     }
     temporary_ = pattern;
+    interruptSlot_ = registerTemporary(temporary_);
     // mkstemp creates the file for its owner only; a result file gets the usual mode.
     ::fchmod(descriptor, newFileMode & ~currentUmask());
     buffer_ = std::make_unique<DescriptorBuffer>(descriptor);
@@ -174,6 +243,7 @@ Status AtomicOutputFile::commit() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         return Status::fileFailure("cannot write '" + target_ + "': " + reason(errno));
     }
+    unregisterTemporary(interruptSlot_);
     temporary_.clear();
     return Status::success();
 }
@@ -182,6 +252,7 @@ void AtomicOutputFile::discard() noexcept {
     stream_.reset();
     buffer_.reset();
     if (!temporary_.empty()) {
+        unregisterTemporary(interruptSlot_);
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }

@@ -18,7 +18,8 @@ Status openInputFile(const std::string& path, std::ifstream& file);
 // A result file written under a hidden temporary name beside its target and
 // renamed onto the target only by commit(), so that a failed run leaves
 // neither a truncated file nor a damaged earlier result. The temporary file
-// is removed when the object goes away uncommitted.
+// is removed when the object goes away uncommitted, and when the program is
+// interrupted (SIGINT, SIGTERM, SIGHUP) before the rename.
 class AtomicOutputFile {
 public:
     AtomicOutputFile();
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<DescriptorBuffer> buffer_;  // buffered writes to the temporary file
     std::unique_ptr<std::ostream> stream_;     // formatted writes through buffer_
     bool finished_ = false;                    // closed without error, ready to rename
+    int interruptSlot_ = -1;                   // where an interrupt finds temporary_, -1 for none
 };
 
 }  // namespace tervalo::host

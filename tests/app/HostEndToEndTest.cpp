@@ -408,6 +408,21 @@ TEST_F(HostEndToEnd, AnUnwritableResultFailsAndLeavesTheOtherResultIntact) {
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"out.json"});
 }
 
+TEST_F(HostEndToEnd, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierResults) {
+    directory.write("out.csv", "earlier meters\n");
+    directory.write("out.json", "{\"earlier\": true}\n");
+    // Twenty years of steps take several seconds: the interrupt comes mid-run,
+    // while both temporary files exist.
+    const ProcessResult run =
+        runTervalo({"run", "--steps", "10512000", "--output", directory.path("out.csv"), "--json",
+                    directory.path("out.json")},
+                   "", std::chrono::milliseconds(400));
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(directory.read("out.csv"), "earlier meters\n");
+    EXPECT_EQ(directory.read("out.json"), "{\"earlier\": true}\n");
+    EXPECT_EQ(directory.entries(), (std::vector<std::string>{"out.csv", "out.json"}));
+}
+
 TEST_F(HostEndToEnd, UsageVersionAndListing) {
     const ProcessResult help = runTervalo({"--help"});
     EXPECT_EQ(help.exitCode, 0);

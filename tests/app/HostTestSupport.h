@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -69,14 +72,17 @@ private:
 
 struct ProcessResult {
     int exitCode = -1;  // the child's exit status, -1 if it did not exit normally
+    int signal = 0;     // the signal that ended the child, 0 if it exited
     std::string out;    // what it wrote on standard output
     std::string err;    // what it wrote on standard error
 };
 
 // Runs the built tervalo with `arguments`; standard input comes from
-// `inputPath`, or /dev/null when it is empty.
+// `inputPath`, or /dev/null when it is empty. With a positive
+// `interruptAfter` the child receives SIGINT after that long, as from Ctrl-C.
 inline ProcessResult runTervalo(const std::vector<std::string>& arguments,
-                                const std::string& inputPath = "") {
+                                const std::string& inputPath = "",
+                                std::chrono::milliseconds interruptAfter = {}) {
     ScratchDirectory streams;
     const std::string outPath = streams.path("stdout");
     const std::string errPath = streams.path("stderr");
@@ -98,9 +104,14 @@ inline ProcessResult runTervalo(const std::vector<std::string>& arguments,
     pid_t child = 0;
     ProcessResult result;
     if (posix_spawn(&child, TERVALO_HOST_PATH, &actions, nullptr, pointers.data(), environ) == 0) {
+        if (interruptAfter.count() > 0) {
+            std::this_thread::sleep_for(interruptAfter);
+            ::kill(child, SIGINT);
+        }
         int status = 0;
         ::waitpid(child, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     posix_spawn_file_actions_destroy(&actions);
     result.out = streams.read("stdout");
