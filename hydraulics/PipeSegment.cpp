@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/EnergyMeters.h"
+#include "model/Units.h"
 #include "solar/DegreeCosine.h"
 
 namespace tervalo {
@@ -12,7 +12,6 @@ namespace {
 inline constexpr double pi = 3.141592653589793;
 inline constexpr double diameterPerRadius = 2.0;  // r = d / 2
 inline constexpr double circleAreaDivisor = 4.0;  // cross-section pi d d / 4
-inline constexpr double meanOfTwo = 2.0;          // inlet and outlet lie symmetric about the mean
 
 inline constexpr double initialHeldInletTemperature = 30.0;   // degC
 inline constexpr double initialHeldMassFlow = 0.0;            // kg/s

@@ -1,6 +1,6 @@
 #include "hydraulics/TapMixingValve.h"
 
-#include "model/EnergyMeters.h"
+#include "model/Units.h"
 
 namespace tervalo {
 

@@ -12,12 +12,12 @@
 
 #include "model/DrawSplit.h"
 #include "model/Tervalo.h"
+#include "model/Units.h"
 
 namespace tervalo {
 
 inline constexpr std::size_t meterCount = 33;
 inline constexpr double meterStepFactor = 4.6296296296296296e-06;  // kWh per (kJ/h) over one step
-inline constexpr double wattsToKilojoulesPerHour = 3.6;
 
 using MeterArray = std::array<double, meterCount>;
 

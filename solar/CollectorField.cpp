@@ -1,12 +1,9 @@
 #include "solar/CollectorField.h"
 
+#include "model/Units.h"
 #include "solar/DegreeCosine.h"
 
 namespace tervalo {
-
-namespace {
-constexpr double meanOfTwo = 2.0;
-}  // namespace
 
 void CollectorField::initialize() {
     collectorTemperature_.state = initialCollectorTemperature;

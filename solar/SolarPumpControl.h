@@ -8,6 +8,7 @@
 
 #include "model/HysteresisRelay.h"
 #include "model/UnitDelay.h"
+#include "model/Units.h"
 
 namespace tervalo {
 
@@ -17,7 +18,6 @@ inline constexpr double returnLimitReference = 95.0;       // degC
 inline constexpr double returnLimitSwitchOn = 2.0;         // K below the reference
 inline constexpr double returnLimitSwitchOff = -2.0;       // K below the reference
 inline constexpr double collectorTemperatureLimit = 130.0;  // degC
-inline constexpr double secondsPerHour = 3600.0;            // s/h
 
 struct SolarPumpControlOutputs {
     double pumpCommand = 0.0;  // this step's command, 0 or 1

@@ -9,7 +9,7 @@ void computeBackupHeating(double heldThermostatCommand, double hydronicShare,
         backup.heaterPowers[node] = (heldThermostatCommand * elementPowers[node]) * (1.0 - hydronicShare);
     }
     backup.backupFlow =
-        ((hydronicShare * backupCoilFullFlow) / backupSecondsPerHour) * heldThermostatCommand;
+        ((hydronicShare * backupCoilFullFlow) / secondsPerHour) * heldThermostatCommand;
     backup.backupInletTemperature = setpointTemperature + backupSupplyOffset;
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "model/HysteresisRelay.h"
+#include "model/Units.h"
 #include "storage/StorageTank.h"
 
 namespace tervalo {
@@ -19,7 +20,6 @@ inline constexpr double thermostatSwitchOn = 3.0;    // K below the set temperat
 inline constexpr double thermostatSwitchOff = 0.0;   // K below the set temperature
 inline constexpr double backupSupplyOffset = 10.0;   // K above the set temperature
 inline constexpr double backupCoilFullFlow = 1000.0;  // kg/h
-inline constexpr double backupSecondsPerHour = 3600.0;
 
 struct BackupHeating {
     std::array<double, tankNodeCount> heaterPowers{};  // electric power into nodes 1 to 4, W

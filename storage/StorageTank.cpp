@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "model/EnergyMeters.h"
+#include "model/Units.h"
 #include "solar/DegreeCosine.h"
 
 namespace tervalo {
@@ -17,9 +17,6 @@ constexpr int at(int node) { return node - 1; }
 
 // The first draw-off sub-step; sub-steps run while their number is at most subStepBound.
 inline constexpr double firstSubStep = 2.0;
-
-// A node's draw-off mean is the mean of two temperatures: before and after the draw-off.
-inline constexpr double meanOfTwo = 2.0;
 
 // Log-mean temperature difference of a coil whose fluid enters at
 // inletTemperature and leaves at outletTemperature, over a zone at zoneTemperature:
