@@ -122,6 +122,9 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
     reportWarnings(warnings.newWarnings(instance->parameters), "", console.err);
 
     const long limit = options.steps;
+    const long total = input != nullptr || limit != 0 ? limit : ReferenceYear::stepCount;
+    ProgressBar progress(console.err, total, console.errIsTerminal);
+    StepRecorder recorder(options.every, meterCsv, progress);
     long stepsDone = 0;
     if (input != nullptr) {
         InputCsvReader reader(*input, inputName);
@@ -129,8 +132,6 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
         if (!status.ok()) {
             return status;
         }
-        ProgressBar progress(console.err, limit, console.errIsTerminal);
-        StepRecorder recorder(options.every, meterCsv, progress);
         const long stepsPerRow = options.inputStepSeconds / calendar::stepSeconds;
         InputRow row;
         while ((limit == 0 || stepsDone < limit) && reader.readRow(row, status)) {
@@ -154,14 +155,8 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
             progress.finish();
             return Status::badInput(inputName + " has a header but no data rows");
         }
-        recorder.finish(stepsDone, meters);
-        summary = summarizeRun(stepsDone, meters, recorder.monthEnds(),
-                               instance->parameters.collectorArea);
     } else {
         const ReferenceYear year(ReferenceYearOptions{options.site});
-        const long total = limit == 0 ? ReferenceYear::stepCount : limit;
-        ProgressBar progress(console.err, total, console.errIsTerminal);
-        StepRecorder recorder(options.every, meterCsv, progress);
         for (long step = 0; step < total; ++step) {
             // A run longer than a year repeats the year.
             instance->inputs = year.inputsAt(step % ReferenceYear::stepCount);
@@ -169,10 +164,10 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
             ++stepsDone;
             recorder.afterStep(stepsDone, meters);
         }
-        recorder.finish(stepsDone, meters);
-        summary = summarizeRun(stepsDone, meters, recorder.monthEnds(),
-                               instance->parameters.collectorArea);
     }
+    recorder.finish(stepsDone, meters);
+    summary = summarizeRun(stepsDone, meters, recorder.monthEnds(),
+                           instance->parameters.collectorArea);
     instance->model.terminate();
     return Status::success();
 }
