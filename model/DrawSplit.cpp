@@ -11,19 +11,27 @@ constexpr double Parameters::*drawWeightFields[dwellingTypeCount] = {
 };
 }  // namespace
 
-double dwellingShare(const Parameters& parameters, int type) {
-    return parameters.*drawWeightFields[type] / parameters.buildingDrawWeight;
+DwellingTypeArray dwellingShares(const Parameters& parameters) {
+    DwellingTypeArray shares{};
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        shares[type] = parameters.*drawWeightFields[type] / parameters.buildingDrawWeight;
+    }
+    return shares;
 }
 
-std::array<double, dwellingTypeCount> splitBuildingDrawOff(const Parameters& parameters,
-                                                           double buildingDrawFlow) {
-    const double base =
-        (litresPerHourToKilogramsPerSecond * buildingDrawFlow) * parameters.drawFlowFactor;
-    std::array<double, dwellingTypeCount> flows{};
+DwellingTypeArray splitBuildingDrawOff(const DwellingTypeArray& shares, double drawFlowFactor,
+                                       double buildingDrawFlow) {
+    const double base = (litresPerHourToKilogramsPerSecond * buildingDrawFlow) * drawFlowFactor;
+    DwellingTypeArray flows{};
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        flows[type] = dwellingShare(parameters, type) * base;
+        flows[type] = shares[type] * base;
     }
     return flows;
+}
+
+DwellingTypeArray splitBuildingDrawOff(const Parameters& parameters, double buildingDrawFlow) {
+    return splitBuildingDrawOff(dwellingShares(parameters), parameters.drawFlowFactor,
+                                buildingDrawFlow);
 }
 
 }  // namespace tervalo

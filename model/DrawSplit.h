@@ -18,11 +18,16 @@ inline constexpr int dwellingTypeCount = 4;
 // 1/3600: litres per hour to kilograms per second, one litre counted as one kilogram.
 inline constexpr double litresPerHourToKilogramsPerSecond = 0.0002777777777777778;
 
-// Share of dwelling type k (0-based): w_k / buildingDrawWeight.
-double dwellingShare(const Parameters& parameters, int type);
+using DwellingTypeArray = std::array<double, dwellingTypeCount>;
 
-// dwellingDrawFlow of the four types, kg/s.
-std::array<double, dwellingTypeCount> splitBuildingDrawOff(const Parameters& parameters,
-                                                           double buildingDrawFlow);
+// The shares of the four types, w_k / buildingDrawWeight.
+DwellingTypeArray dwellingShares(const Parameters& parameters);
+
+// dwellingDrawFlow of the four types from their shares, kg/s.
+DwellingTypeArray splitBuildingDrawOff(const DwellingTypeArray& shares, double drawFlowFactor,
+                                       double buildingDrawFlow);
+
+// The same with the shares of `parameters`.
+DwellingTypeArray splitBuildingDrawOff(const Parameters& parameters, double buildingDrawFlow);
 
 }  // namespace tervalo

@@ -25,8 +25,10 @@ void Model::step() noexcept {
     // Output phase. The host reads after step n the meters of steps 1 to n-1.
     publishMeters(s.energyMeters, outputs_);
 
-    const std::array<double, dwellingTypeCount> dwellingDrawFlow =
-        splitBuildingDrawOff(p, u.buildingDrawFlow);
+    // The same shares split the draw-off now and the primary supply flow at the update.
+    const DwellingTypeArray shares = dwellingShares(p);
+    const DwellingTypeArray dwellingDrawFlow =
+        splitBuildingDrawOff(shares, p.drawFlowFactor, u.buildingDrawFlow);
 
     const double collectorOutletTemperature = s.collector.outletTemperature();
     const double collectorFlow = s.collector.heldFlow();
@@ -92,20 +94,21 @@ void Model::step() noexcept {
     meterInputs.irradianceTotal = u.irradianceTotal;
     accumulateMeters(computeMeterPowers(meterInputs), s.energyMeters);
 
-    updatePhase(collectorOutletTemperature, collectorFlow, loopReturnTemperature, pump.loopFlow,
-                pump.pumpCommand, balance.temperatureRate, collectorInletTemperature);
+    updatePhase(shares, collectorOutletTemperature, collectorFlow, loopReturnTemperature,
+                pump.loopFlow, pump.pumpCommand, balance.temperatureRate, collectorInletTemperature);
 }
 
-void Model::updatePhase(double collectorOutletTemperature, double collectorFlow,
-                        double loopReturnTemperature, double loopFlow, double pumpCommand,
-                        double collectorTemperatureRate, double collectorInletTemperature) noexcept {
+void Model::updatePhase(const DwellingTypeArray& shares, double collectorOutletTemperature,
+                        double collectorFlow, double loopReturnTemperature, double loopFlow,
+                        double pumpCommand, double collectorTemperatureRate,
+                        double collectorInletTemperature) noexcept {
     ModelState& s = state_;
     // Every update reads this step's output-phase values and its own held
     // value only, so their order does not matter.
     const double primarySupplyFlow = s.loop.primarySupplyPipe.outputs().flow;
     s.loop.primarySupplyPipe.update(collectorOutletTemperature, collectorFlow);
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        s.dwellings[type].update(dwellingShare(parameters_, type) * primarySupplyFlow);
+        s.dwellings[type].update(shares[type] * primarySupplyFlow);
     }
     const double primaryReturnFlow = s.loop.primaryReturnPipe.outputs().flow;
     s.loop.primaryReturnPipe.update(loopReturnTemperature, loopFlow);

@@ -36,9 +36,10 @@ public:
     const ModelState& state() const noexcept { return state_; }
 
 private:
-    void updatePhase(double collectorOutletTemperature, double collectorFlow,
-                     double loopReturnTemperature, double loopFlow, double pumpCommand,
-                     double collectorTemperatureRate, double collectorInletTemperature) noexcept;
+    void updatePhase(const DwellingTypeArray& shares, double collectorOutletTemperature,
+                     double collectorFlow, double loopReturnTemperature, double loopFlow,
+                     double pumpCommand, double collectorTemperatureRate,
+                     double collectorInletTemperature) noexcept;
 
     Parameters& parameters_;
     ExternalInputs& inputs_;
