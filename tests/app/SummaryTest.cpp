@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "app/Calendar.h"
+#include "model/Model.h"
+#include "support/Bits.h"
+#include "support/Scenario.h"
 
 namespace tervalo::host {
 namespace {
@@ -53,6 +59,43 @@ TEST(Summary, IndicatorsFollowTheirDefinitions) {
     EXPECT_EQ(indicators.pipeLossShare, 50.0 / 400.0);
     EXPECT_EQ(indicators.tankLosses, 150.0);
     EXPECT_EQ(indicators.tankLossShare, 150.0 / 1000.0);
+}
+
+// The indicators of two days of the synthetic scenario at the default
+// parameters, pinned to the bit: every meter of a real run differs from the
+// others, so no indicator passes with another's numerator or denominator.
+TEST(Summary, IndicatorsOfASmallRunKeepTheirBits) {
+    ModelInstance instance;
+    instance.model.initialize();
+    for (long step = 0; step < 2 * testing::stepsPerDay; ++step) {
+        instance.inputs = testing::scenarioInputs(step);
+        instance.model.step();
+    }
+    MeterArray meters{};
+    for (std::size_t i = 0; i < meterCount; ++i) {
+        meters[i] = instance.outputs.*outputChannelTable[i].field;
+    }
+    const Indicators indicators = computeIndicators(meters, instance.parameters.collectorArea);
+
+    struct Pinned {
+        const char* name;
+        std::optional<double> value;
+        std::uint64_t expectedBits;
+    };
+    const Pinned pinned[] = {
+        {"solarFraction", indicators.solarFraction, 0x3fd627fb23230479},
+        {"tapComfort", indicators.tapComfort, 0x3fef8c5225d0aaff},
+        {"collectorYieldPerArea", indicators.collectorYieldPerArea, 0x40206fee67b85fe8},
+        {"collectorEfficiency", indicators.collectorEfficiency, 0x3fe320287ae8ae95},
+        {"pipeLossShare", indicators.pipeLossShare, 0x3fbe1039d77c4d43},
+        {"tankLosses", indicators.tankLosses, 0x40532352de894fee},
+        {"tankLossShare", indicators.tankLossShare, 0x3fb4518f13ba5a90},
+    };
+    for (const Pinned& indicator : pinned) {
+        ASSERT_TRUE(indicator.value.has_value()) << indicator.name;
+        EXPECT_TRUE(testing::sameBits(*indicator.value, std::bit_cast<double>(indicator.expectedBits)))
+            << indicator.name;
+    }
 }
 
 TEST(Summary, RatiosWithoutDenominatorAreNotAvailable) {
