@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <ios>
+#include <sstream>
 
 namespace tervalo::testing {
 
@@ -19,8 +20,11 @@ inline ::testing::AssertionResult sameBits(double actual, double expected) {
     if (a == e) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << std::hexfloat << actual << " (0x" << std::hex << a
-                                         << ") differs from " << expected << " (0x" << e << ")";
+    // Formatted here: the assertion result streams each value with fresh flags.
+    std::ostringstream message;
+    message << std::hexfloat << actual << " (0x" << std::hex << a << ") differs from "
+            << std::hexfloat << expected << " (0x" << std::hex << e << ")";
+    return ::testing::AssertionFailure() << message.str();
 }
 
 }  // namespace tervalo::testing
