@@ -23,4 +23,4 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 cmake --build "$build" -j8 --target tervaloPinScenarios
 "$build/tests/tervaloPinScenarios" "${mode[@]}" tests/data/scenarios
-git status --short tests/data/scenarios
+git status --short tests/data/scenarios 2>/dev/null || true
