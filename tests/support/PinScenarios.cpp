@@ -4,6 +4,9 @@
 //                                         the NAME.scenario.csv already in DIR
 //   tervaloPinScenarios --scenarios DIR   first writes NAME.scenario.csv afresh
 //                                         from the case table below
+//   tervaloPinScenarios --flat DIR OUT    writes OUT/NAME.actions, the scenario in
+//                                         the flat form of the C scenario host
+//                                         (tests/windows/hosts/ScenarioHost.c)
 //
 // Run through scripts/regenerate-scenarios.sh, only when a change is meant
 // to move the numbers.
@@ -145,24 +148,58 @@ void writeScenario(const PinnedCase& pinned, const host::ReferenceYear& year,
     }
 }
 
-int run(int argc, char** argv) {
-    bool writeScenarios = false;
-    std::filesystem::path directory;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--scenarios") {
-            writeScenarios = true;
-        } else if (directory.empty()) {
-            directory = argument;
-        } else {
-            directory.clear();
+// The actions with parameters by record position and every value as its
+// bit pattern, for a host without the parameter table.
+void writeFlatActions(const ScenarioActions& actions, const std::filesystem::path& file) {
+    std::ofstream stream(file, std::ios::binary);
+    for (const ScenarioAction& action : actions) {
+        switch (action.kind) {
+        case ScenarioAction::Kind::initialize:
+            stream << "i\n";
+            break;
+        case ScenarioAction::Kind::setParameter: {
+            std::size_t index = 0;
+            while (parameterTable[index].field != action.field) {
+                ++index;
+            }
+            stream << "p " << index << ' ' << formatBits(std::bit_cast<std::uint64_t>(action.value)) << '\n';
+            break;
+        }
+        case ScenarioAction::Kind::step:
+            stream << 's';
+            for (const InputInfo& input : inputTable) {
+                stream << ' ' << formatBits(std::bit_cast<std::uint64_t>(action.inputs.*input.field));
+            }
+            stream << '\n';
             break;
         }
     }
-    if (directory.empty()) {
-        std::fprintf(stderr, "usage: tervaloPinScenarios [--scenarios] DIRECTORY\n");
+    if (!stream) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+int run(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 3 && arguments[0] == "--flat") {
+        const std::filesystem::path directory = arguments[1];
+        const std::filesystem::path output = arguments[2];
+        std::filesystem::create_directories(output);
+        for (const PinnedCase& pinned : pinnedCases()) {
+            const std::string name(pinned.name);
+            writeFlatActions(readScenario(directory / (name + ".scenario.csv")),
+                             output / (name + ".actions"));
+        }
+        return 0;
+    }
+    const bool writeScenarios = !arguments.empty() && arguments[0] == "--scenarios";
+    if (arguments.size() != (writeScenarios ? 2u : 1u)) {
+        std::fprintf(stderr,
+                     "usage: tervaloPinScenarios [--scenarios] DIRECTORY\n"
+                     "       tervaloPinScenarios --flat DIRECTORY OUTPUT_DIRECTORY\n");
         return 2;
     }
+    const std::filesystem::path directory = arguments.back();
     std::filesystem::create_directories(directory);
     const host::ReferenceYear year;
     for (const PinnedCase& pinned : pinnedCases()) {

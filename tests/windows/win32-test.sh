@@ -7,6 +7,8 @@
 #   win32-test.sh wine-prefix   a Wine prefix in the build tree, started once
 #   win32-test.sh math-probe    log, sin and cos of the Windows runtime against glibc
 #   win32-test.sh scenario      the scenario host under Wine against the Linux library
+#   win32-test.sh pinned-scenarios  the scenario host under Wine against the pinned
+#                               whole runs of tests/data/scenarios/
 #
 # The paths come from the environment that tests/windows/CMakeLists.txt sets.
 # A missing tool makes the test skip (exit 77), or fail when CI is true.
@@ -301,6 +303,45 @@ run_scenario() {
         fail "Tervalo_win32.dll and libTervalo.so give different bits"
 }
 
+# Every pinned scenario replayed by the Windows library must give the bits of
+# its expected file; the first difference is named by step and meter.
+run_pinned_scenarios() {
+    need_win32_build
+    wine_environment
+    [[ -x "${TERVALO_PIN_SCENARIOS:-}" ]] || missing "tervaloPinScenarios was not built (it needs the command-line host)"
+    local flat=${TERVALO_OUTPUT_DIR}/pinned-scenarios
+    rm -rf "$flat"
+    "$TERVALO_PIN_SCENARIOS" --flat "$TERVALO_SCENARIO_DIRECTORY" "$flat" || fail "cannot write the flat scenarios"
+    local actions name expected windows
+    for actions in "$flat"/*.actions; do
+        name=$(basename "$actions" .actions)
+        expected=${TERVALO_SCENARIO_DIRECTORY}/${name}.expected.csv
+        windows=${flat}/${name}-win32.txt
+        run_under_wine "$windows" "${TERVALO_WIN32_DIR}/tervaloScenarioHost.exe" \
+            "$(windows_path "$dll")" "$(windows_path "$actions")"
+        awk -v name="$name" '
+            FNR == 1 && NR == 1 { split($0, meters, ","); next }
+            NR == FNR { gsub(",", " "); want[FNR - 1] = $0; rows = FNR - 1; next }
+            {
+                got = FNR
+                if ($0 != want[FNR]) {
+                    split(want[FNR], w, " ")
+                    for (i = 2; i <= NF; ++i) {
+                        if ($i != w[i]) {
+                            printf "%s: first difference at step %d, meter %s: 0x%s instead of 0x%s\n", name, FNR, meters[i], $i, w[i]
+                            exit 1
+                        }
+                    }
+                    printf "%s: step %d malformed\n", name, FNR
+                    exit 1
+                }
+            }
+            END { if (got != rows) { printf "%s: %d steps replayed, %d expected\n", name, got, rows; exit 1 } }
+        ' "$expected" "$windows" || fail "Tervalo_win32.dll differs from the pinned meters of $name"
+        echo "$name: Tervalo_win32.dll under Wine gives the pinned bits"
+    done
+}
+
 # glibc picks its log, sin and cos at load time by the processor's features;
 # the scenario must give the same bits with the fused multiply-add variants
 # turned off, as on a processor without them.
@@ -324,8 +365,9 @@ case "${1:-}" in
     wine-prefix) run_wine_prefix ;;
     math-probe) run_math_probe ;;
     scenario) run_scenario ;;
+    pinned-scenarios) run_pinned_scenarios ;;
     *)
-        echo "usage: $0 build|exports|sse2|wine-prefix|math-probe|scenario|glibc-variants" >&2
+        echo "usage: $0 build|exports|sse2|wine-prefix|math-probe|scenario|pinned-scenarios|glibc-variants" >&2
         exit 2
         ;;
 esac

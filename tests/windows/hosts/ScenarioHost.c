@@ -6,6 +6,14 @@
  * pattern of the double, so that two platforms can be compared bit for bit.
  *
  * Usage: ScenarioHost LIBRARY
+ *        ScenarioHost LIBRARY ACTIONS
+ *
+ * With ACTIONS, a pinned scenario in the flat form that tervaloPinScenarios
+ * --flat writes, one action a line: "i" initialises, "p INDEX BITS" sets
+ * parameter INDEX (record order, from 0), "s BITS x6" writes the inputs and
+ * steps; every value is the 16 hexadecimal digits of its bit pattern. The
+ * host then prints, for every step, its number from 1 and the 33 fields of
+ * Tervalo_Y, as the rows of the scenario's expected file.
  *
  * Output, one line each: "P" and the 80 parameters as loaded; then for every
  * step its index and the 33 fields of Tervalo_Y read after the step, each as
@@ -15,6 +23,7 @@
  */
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "Scenario.h"
@@ -130,9 +139,69 @@ static int checkNewRun(const Library *lib, const char *when) {
     return 1;
 }
 
+/* Reads one value's bit pattern from *text and moves past it; 0 on a malformed value. */
+static int readBits(char **text, double *value) {
+    char *end;
+    uint64_t bits = (uint64_t)strtoull(*text, &end, 16);
+    if (end == *text) {
+        return 0;
+    }
+    memcpy(value, &bits, sizeof bits);
+    *text = end;
+    return 1;
+}
+
+/* Plays the flat actions of a pinned scenario; 0 on success, 1 on a malformed file. */
+static int replayActions(const Library *lib, const char *path) {
+    FILE *file = fopen(path, "r");
+    if (file == NULL) {
+        fprintf(stderr, "ScenarioHost: cannot read %s\n", path);
+        return 1;
+    }
+    static char text[512];
+    static char line[16 + 33 * 17 + 2];
+    int lineNumber = 0;
+    long step = 0;
+    while (fgets(text, sizeof text, file) != NULL) {
+        ++lineNumber;
+        char *cursor = text + 1;
+        int ok = 1;
+        if (text[0] == 'i') {
+            lib->initialize();
+        } else if (text[0] == 'p') {
+            long index = strtol(cursor, &cursor, 10);
+            double value;
+            ok = index >= 0 && index < 80 && readBits(&cursor, &value);
+            if (ok) {
+                ((double *)lib->parameters)[index] = value;
+            }
+        } else if (text[0] == 's') {
+            for (int i = 0; i < 6 && ok; ++i) {
+                ok = readBits(&cursor, &((double *)lib->inputs)[i]);
+            }
+            if (ok) {
+                lib->step();
+                char *end = line + sprintf(line, "%ld", ++step);
+                end = appendBits(end, (const double *)lib->outputs, 33);
+                *end++ = '\n';
+                fwrite(line, 1, (size_t)(end - line), stdout);
+            }
+        } else {
+            ok = 0;
+        }
+        if (!ok) {
+            fprintf(stderr, "ScenarioHost: %s:%d: malformed action\n", path, lineNumber);
+            fclose(file);
+            return 1;
+        }
+    }
+    fclose(file);
+    return fflush(stdout) != 0;
+}
+
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: ScenarioHost LIBRARY\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: ScenarioHost LIBRARY [ACTIONS]\n");
         return 1;
     }
 #if defined(_WIN32)
@@ -146,6 +215,9 @@ int main(int argc, char **argv) {
     Library lib;
     if (!findAll(library, &lib)) {
         return 1;
+    }
+    if (argc == 3) {
+        return replayActions(&lib, argv[2]);
     }
 
     /* 33 fields of 17 characters, a step index and a line end. */
