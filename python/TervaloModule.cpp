@@ -10,14 +10,22 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "model/EnergyMeters.h"
 #include "model/InputTable.h"
@@ -43,6 +51,65 @@ std::string nonFiniteName(double value) {
 std::string nonFiniteMessage(long step, std::size_t input, double value) {
     return "step " + std::to_string(step) + ": input '" + std::string(inputTable[input].name) +
            "' is " + nonFiniteName(value) + "; the model takes finite inputs only";
+}
+
+// The index of the first NaN or infinity among `count` values, or `count`.
+// Blocks are searched only once a test of all their exponents finds one,
+// which keeps the common pass over a finite year short.
+std::size_t firstNonFinite(const double* values, std::size_t count) {
+    constexpr std::uint64_t exponentBits = 0x7ff0000000000000;  // all set: an infinity or a NaN
+    constexpr std::size_t block = 1024;
+    for (std::size_t start = 0; start < count; start += block) {
+        const std::size_t end = std::min(count, start + block);
+        bool found = false;
+        for (std::size_t i = start; i < end; ++i) {
+            found |= (std::bit_cast<std::uint64_t>(values[i]) & exponentBits) == exponentBits;
+        }
+        if (found) {
+            for (std::size_t i = start; i < end; ++i) {
+                if (!std::isfinite(values[i])) {
+                    return i;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// True when every field of the table sits at its position in the record,
+// so that a row of values and the record are the same bytes.
+template <typename Record, typename Info, std::size_t count>
+bool inTableOrder(const Info (&table)[count]) {
+    static_assert(sizeof(Record) == count * sizeof(double));
+    Record record{};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (&(record.*table[i].field) != reinterpret_cast<double*>(&record) + i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes one row of meters. A year of rows is far larger than the caches:
+// on x86-64 the row goes straight to memory, so that it neither reads the
+// destination first nor drives the model's own data out of the cache.
+inline void storeMeters(double* row, const ExternalOutputs& outputs) {
+#if defined(__x86_64__)
+    const auto* from = reinterpret_cast<const long long*>(&outputs);
+    auto* to = reinterpret_cast<long long*>(row);
+    for (std::size_t channel = 0; channel < meterCount; ++channel) {
+        _mm_stream_si64(to + channel, from[channel]);
+    }
+#else
+    std::memcpy(row, &outputs, sizeof(ExternalOutputs));
+#endif
+}
+
+// Orders the streamed rows before anyone else reads them.
+inline void finishStores() {
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
 }
 
 // Holds a model against a second caller while one call works on it.
@@ -112,7 +179,10 @@ public:
     // The meters after each of the steps whose inputs are the rows of
     // `inputs`. A non-finite input anywhere refuses the whole run before a
     // step is taken, so the model is left as it was.
-    py::array_t<double> run(const py::array_t<double, py::array::c_style>& inputs, long checkEvery) {
+    // `out`, when given, is an (n, 33) C-ordered float64 array that receives
+    // the meters in place of a new one.
+    py::array_t<double> run(const py::array_t<double, py::array::c_style>& inputs, long checkEvery,
+                            const py::object& out) {
         if (inputs.ndim() != 2 || inputs.shape(1) != static_cast<py::ssize_t>(inputCount)) {
             throw py::value_error("inputs must be an array of shape (n, " + std::to_string(inputCount) +
                                   "), one column per input");
@@ -124,18 +194,30 @@ public:
         const py::ssize_t rows = inputs.shape(0);
         const double* in = inputs.data();
         const long first = steps_.load() + 1;
-        for (py::ssize_t row = 0; row < rows; ++row) {
-            for (std::size_t input = 0; input < inputCount; ++input) {
-                const double value = in[row * static_cast<py::ssize_t>(inputCount) + input];
-                if (!std::isfinite(value)) {
-                    throw py::value_error(nonFiniteMessage(first + static_cast<long>(row), input, value) +
-                                          " (row " + std::to_string(row) + " of the inputs)");
-                }
-            }
+        const std::size_t values = static_cast<std::size_t>(rows) * inputCount;
+        if (const std::size_t bad = firstNonFinite(in, values); bad < values) {
+            const long row = static_cast<long>(bad / inputCount);
+            throw py::value_error(nonFiniteMessage(first + row, bad % inputCount, in[bad]) + " (row " +
+                                  std::to_string(row) + " of the inputs)");
         }
 
-        py::array_t<double> meters({rows, static_cast<py::ssize_t>(meterCount)});
-        double* out = meters.mutable_data();
+        py::array_t<double> meters;
+        if (!out.is_none()) {
+            // Checked, never converted: a converted copy would take the meters away.
+            using Meters = py::array_t<double, py::array::c_style>;
+            if (!py::isinstance<Meters>(out) ||
+                py::reinterpret_borrow<py::array>(out).ndim() != 2 ||
+                py::reinterpret_borrow<py::array>(out).shape(0) != rows ||
+                py::reinterpret_borrow<py::array>(out).shape(1) != static_cast<py::ssize_t>(meterCount) ||
+                !py::reinterpret_borrow<py::array>(out).writeable()) {
+                throw py::value_error("out must be a writable C-ordered float64 array of shape (" +
+                                      std::to_string(rows) + ", " + std::to_string(meterCount) + ")");
+            }
+            meters = py::reinterpret_borrow<Meters>(out);
+        } else {
+            meters = py::array_t<double>({rows, static_cast<py::ssize_t>(meterCount)});
+        }
+        double* results = meters.mutable_data();
         ModelInstance& instance = *instance_;
         bool interrupted = false;
         {
@@ -144,16 +226,13 @@ public:
             while (row < rows) {
                 const py::ssize_t end = std::min(rows, row + static_cast<py::ssize_t>(checkEvery));
                 for (; row < end; ++row) {
-                    const double* stepInputs = in + row * static_cast<py::ssize_t>(inputCount);
-                    for (std::size_t input = 0; input < inputCount; ++input) {
-                        instance.inputs.*inputTable[input].field = stepInputs[input];
-                    }
+                    // The records hold their fields in table order (checked on import).
+                    std::memcpy(&instance.inputs, in + row * static_cast<py::ssize_t>(inputCount),
+                                sizeof(ExternalInputs));
                     instance.model.step();
-                    double* stepMeters = out + row * static_cast<py::ssize_t>(meterCount);
-                    for (std::size_t channel = 0; channel < meterCount; ++channel) {
-                        stepMeters[channel] = instance.outputs.*outputChannelTable[channel].field;
-                    }
+                    storeMeters(results + row * static_cast<py::ssize_t>(meterCount), instance.outputs);
                 }
+                finishStores();
                 steps_.store(first - 1 + static_cast<long>(row), std::memory_order_relaxed);
                 if (row < rows) {
                     py::gil_scoped_acquire acquire;
@@ -214,6 +293,10 @@ std::vector<QuantityRow> meterRows() {
 
 PYBIND11_MODULE(_tervalo, module) {
     using tervalo::python::PythonModel;
+    if (!tervalo::python::inTableOrder<ExternalInputs>(tervalo::inputTable) ||
+        !tervalo::python::inTableOrder<ExternalOutputs>(tervalo::outputChannelTable)) {
+        throw std::runtime_error("the input and output records are not in the order of their tables");
+    }
     module.doc() = "The Tervalo model in C++; use the package tervalo rather than this module.";
 
     module.attr("parameter_table") = tervalo::python::parameterRows();
@@ -230,5 +313,5 @@ PYBIND11_MODULE(_tervalo, module) {
         .def("meters", &PythonModel::meters)
         .def("step", &PythonModel::step, py::arg("inputs"))
         .def("run", &PythonModel::run, py::arg("inputs"),
-             py::arg("check_every") = tervalo::python::defaultCheckEvery);
+             py::arg("check_every") = tervalo::python::defaultCheckEvery, py::arg("out") = py::none());
 }

@@ -239,7 +239,7 @@ class Model:
         """
         self._model.step(_step_inputs(inputs))
 
-    def run(self, inputs, *, check_every=_tervalo.default_check_every):
+    def run(self, inputs, *, out=None, check_every=_tervalo.default_check_every):
         """Takes one step per row of ``inputs`` and returns the meters after each.
 
         ``inputs``: an (n, 6) array, one column per input in record order, or a
@@ -247,12 +247,17 @@ class Model:
         float64 array, one column per meter (``tervalo.METER_NAMES``).
 
         A wrong shape, or a non-finite input anywhere, raises ValueError before
-        the first step; the message names the step and the input. The run
+        the first step; the message names the step and the input. ``out``, an
+        (n, 33) C-ordered float64 array, receives the meters in place of a new
+        array and is returned. The run
         continues from the model's current state; call initialize() first for a
         fresh one. A Ctrl-C stops it within ``check_every`` steps with
         KeyboardInterrupt and leaves the model after the last step it took.
         """
-        return self._model.run(_run_inputs(inputs), check_every)
+        values = _run_inputs(inputs)
+        if out is not None and np.may_share_memory(values, out):
+            raise ValueError("out must not share memory with the inputs")
+        return self._model.run(values, check_every, out)
 
     def __repr__(self):
         return f"<tervalo.Model after {self.steps} steps>"

@@ -23,6 +23,12 @@ def run_all(model, inputs):
     return model.run(inputs)
 
 
+def run_into_out(model, inputs):
+    out = np.full((len(inputs), len(tervalo.METER_NAMES)), np.nan)
+    assert model.run(inputs, out=out) is out
+    return out
+
+
 def run_dataframe(model, inputs):
     # Columns in reverse order: they are taken by name.
     frame = pd.DataFrame(inputs, columns=tervalo.INPUT_NAMES)[list(reversed(tervalo.INPUT_NAMES))]
@@ -47,6 +53,7 @@ def step_by_sequence(model, inputs):
 
 DRIVERS = {
     "run": run_all,
+    "run into out": run_into_out,
     "run on a DataFrame": run_dataframe,
     "step by name": step_by_name,
     "step by sequence": step_by_sequence,
@@ -172,6 +179,16 @@ ERROR_CASES = {
         r"^step 3: input 'buildingDrawFlow' is inf; .*\(row 2 of the inputs\)"),
     "run with a NaN irradiance in row 0": (
         lambda m: m.run(with_value(4, 0, 0, math.nan)), ValueError, r"^step 1: input 'irradianceTotal' is nan"),
+    "run into a float32 out": (
+        lambda m: m.run(np.zeros((3, 6)), out=np.zeros((3, 33), dtype=np.float32)), ValueError,
+        r"out must be a writable C-ordered float64 array of shape \(3, 33\)"),
+    "run into an out of the wrong length": (
+        lambda m: m.run(np.zeros((3, 6)), out=np.zeros((4, 33))), ValueError, r"shape \(3, 33\)"),
+    "run into an out in Fortran order": (
+        lambda m: m.run(np.zeros((3, 6)), out=np.zeros((3, 33), order="F")), ValueError, r"C-ordered"),
+    "run into an out over its own inputs": (
+        lambda m: (lambda a: m.run(a[:18].reshape(3, 6), out=a.reshape(3, 33)))(np.zeros(99)),
+        ValueError, r"share memory"),
     "run on text": (
         lambda m: m.run([["sunny"] * 6]), ValueError, r"could not convert"),
     "run on a DataFrame without the draw-off": (
