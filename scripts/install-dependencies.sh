@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libcli11-dev nlohmann-json3-dev
     g++-mingw-w64-i686 wine
+    python3 python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib
+    python3-distributed python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
 )
 i386_packages=(wine32:i386)
 
