@@ -16,7 +16,7 @@ import math
 import numpy as np
 
 from . import _tervalo
-from ._names import unknown_name_message
+from ._names import nearest_name, unknown_name_message
 
 Parameter = namedtuple("Parameter", "name unit default meaning")
 Quantity = namedtuple("Quantity", "name unit meaning")
@@ -178,16 +178,19 @@ def _step_inputs(inputs):
 
 def _run_inputs(inputs):
     """An (n, 6) C-ordered float64 array of inputs. A table with named columns
-    (a pandas DataFrame) gives its columns by input name, in any order."""
+    (a pandas DataFrame) gives the six by input name, in any order; its other
+    columns, such as a time, are left aside."""
     columns = getattr(inputs, "columns", None)
     if columns is not None:
         names = [str(c) for c in columns]
-        for name in names:
-            if name not in INPUT_NAMES:
-                raise KeyError(unknown_name_message("input column", name, INPUT_NAMES))
-        missing = [name for name in INPUT_NAMES if name not in names]
-        if missing:
-            raise KeyError("missing input column " + ", ".join(f"'{name}'" for name in missing))
+        for name in INPUT_NAMES:
+            if name not in names:
+                message = f"missing input column '{name}'"
+                others = [n for n in names if n not in INPUT_NAMES]
+                suggestion = nearest_name(name, others)
+                if suggestion is not None:
+                    message += f"; is it '{suggestion}'?"
+                raise KeyError(message)
         inputs = inputs[list(INPUT_NAMES)].to_numpy(dtype=np.float64)
     values = np.ascontiguousarray(inputs, dtype=np.float64)
     if values.ndim != 2 or values.shape[1] != len(INPUT_NAMES):

@@ -30,8 +30,9 @@ def run_into_out(model, inputs):
 
 
 def run_dataframe(model, inputs):
-    # Columns in reverse order: they are taken by name.
+    # Columns in reverse order, and a time besides: the six are taken by name.
     frame = pd.DataFrame(inputs, columns=tervalo.INPUT_NAMES)[list(reversed(tervalo.INPUT_NAMES))]
+    frame.insert(3, "time", np.arange(len(inputs)) * 60.0)
     return model.run(frame)
 
 
@@ -196,7 +197,7 @@ ERROR_CASES = {
         KeyError, r"missing input column 'buildingDrawFlow'"),
     "run on a DataFrame with a misspelt column": (
         lambda m: m.run(pd.DataFrame(np.zeros((2, 6)), columns=("irradiancetotal",) + tervalo.INPUT_NAMES[1:])),
-        KeyError, r"unknown input column 'irradiancetotal'; did you mean 'irradianceTotal'\?"),
+        KeyError, r"missing input column 'irradianceTotal'; is it 'irradiancetotal'\?"),
     "step on five inputs": (
         lambda m: m.step([0.0] * 5), ValueError, r"a step takes 6 inputs"),
     "step on text": (
