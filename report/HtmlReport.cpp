@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "report/Format.h"
@@ -44,10 +45,12 @@ h3 { font-size: 12px; font-weight: 600; text-transform: uppercase; letter-spacin
 dl { display: grid; grid-template-columns: max-content 1fr; gap: 2px 14px; margin: 0; font-size: 14px; }
 dt { color: #666; }
 dd { margin: 0; }
-table { border-collapse: collapse; width: 100%; font-size: 13.5px; font-variant-numeric: tabular-nums; margin: 6px 0 8px; }
-th { text-align: left; font-weight: 600; color: #444; border-bottom: 1px solid #cbc8bf; padding: 6px 8px; vertical-align: bottom; }
-td { padding: 4px 8px; border-bottom: 1px solid #efede8; }
-.num { text-align: right; white-space: nowrap; }
+table.compact { width: auto; min-width: 58%; }
+table { border-collapse: collapse; width: 100%; font-size: 13px; font-variant-numeric: tabular-nums; margin: 6px 0 8px; }
+th { text-align: left; font-weight: 600; color: #444; border-bottom: 1px solid #cbc8bf; padding: 6px 7px; vertical-align: bottom; line-height: 1.3; }
+td { padding: 4px 7px; border-bottom: 1px solid #efede8; }
+.num { text-align: right; }
+td.num { white-space: nowrap; }
 .unit { color: #888; font-weight: 400; }
 tr.total td { font-weight: 600; border-top: 1px solid #cbc8bf; }
 tr.warning td { background: #fcf1de; }
@@ -151,7 +154,7 @@ void writeParameters(Page& page, const std::vector<ParameterChange>& parameters)
         page.element("p", "Every parameter has its default value.", "note");
         return;
     }
-    page.raw("<table class=\"parameters\"><thead><tr>");
+    page.raw("<table class=\"parameters compact\"><thead><tr>");
     page.header("Parameter", {}, false);
     page.header("Value", {});
     page.header("Default", {});
@@ -272,6 +275,19 @@ std::vector<Mark> monthStarts(bool leapYear) {
     return marks;
 }
 
+// "15 Jul" for day of year 196.
+std::string dateOfDay(int dayOfYear, bool leapYear) {
+    int day = dayOfYear;
+    for (std::size_t m = 0; m < monthNames.size(); ++m) {
+        const int length = monthDays[m] + (leapYear && m == 1 ? 1 : 0);
+        if (day >= 1 && day <= length) {
+            return std::to_string(day) + " " + std::string(monthNames[m]);
+        }
+        day -= length;
+    }
+    return "day " + std::to_string(dayOfYear);
+}
+
 void writeCollectorPower(Page& page, const ReportData& data) {
     page.element("h2", "Collector power through the year");
     HeatMap map;
@@ -281,7 +297,7 @@ void writeCollectorPower(Page& page, const ReportData& data) {
     }
     map.xStart = data.firstDay;
     map.xAxis.label = "Day of year";
-    map.xAxis.marks = monthStarts(data.collectorPower.size() > 365);
+    map.xAxis.marks = monthStarts(data.leapYear);
     map.yStart = 0.0;
     map.yAxis.label = "Hour of day [h]";
     for (int h = 0; h <= hoursPerDay; h += 6) {
@@ -299,8 +315,28 @@ void writeWeek(Page& page, const ReportData& data) {
                                            : "Tank-top and collector temperatures, " + data.week.label,
                    954.0, 340.0};
     chart.x = data.week.dayOfYear;
-    chart.xAxis.label = "Day of year";
-    chart.xAxis.targetSteps = 8;
+    // A tick at each midnight, named by its date, when the days are few
+    // enough to name; day-of-year numbers otherwise.
+    constexpr double mostDaysNamed = 21.0;
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    for (const double day : chart.x) {
+        if (std::isfinite(day)) {
+            first = std::min(first, day);
+            last = std::max(last, day);
+        }
+    }
+    if (last >= first && last - first <= mostDaysNamed) {
+        chart.xAxis.low = first;
+        chart.xAxis.high = last;
+        for (double day = std::ceil(first); day <= last; day += 1.0) {
+            chart.xAxis.marks.push_back({day, dateOfDay(static_cast<int>(day), data.leapYear)});
+        }
+        chart.xAxis.label = "Date (ticks at 00:00)";
+    } else {
+        chart.xAxis.label = "Day of year";
+        chart.xAxis.targetSteps = 8;
+    }
     chart.y.label = "Temperature [°C]";
     chart.y.targetSteps = 6;
     const std::size_t n = data.week.series.size();
@@ -333,7 +369,7 @@ void writeDrawOffProfile(Page& page, const ReportData& data) {
         chart.series.push_back(
             series(profile.series[i].name, typeColours[i % typeColours.size()], profile.series[i].values));
     }
-    page.figure(renderLineChart(chart), "Mean over the days of the run; each point is the hour that starts at the tick before it.");
+    page.figure(renderLineChart(chart), "Mean over the days of the run, each value drawn at the middle of its hour.");
 }
 
 void writeAudit(Page& page, const std::vector<AuditRow>& audit) {
@@ -378,7 +414,7 @@ void writeAudit(Page& page, const std::vector<AuditRow>& audit) {
 void writeComfort(Page& page, const ComfortFigures& comfort) {
     page.element("h2", "Comfort and extremes");
     if (!comfort.types.empty()) {
-        page.raw("<table class=\"comfort\"><thead><tr>");
+        page.raw("<table class=\"comfort compact\"><thead><tr>");
         page.header("Dwelling type", {}, false);
         page.header("Discomfort", "min");
         page.header("Worst shortfall", comfort.shortfallUnit);
@@ -394,7 +430,7 @@ void writeComfort(Page& page, const ComfortFigures& comfort) {
         }
         page.raw("</tbody></table>");
     }
-    page.raw("<table class=\"extremes\"><tbody>");
+    page.raw("<table class=\"extremes compact\"><tbody>");
     const auto row = [&](std::string_view label, std::string_view unit, std::string_view key, double value,
                          int decimals) {
         page.raw("<tr>");
@@ -483,6 +519,7 @@ void writeSweepReport(const SweepReportData& data, std::ostream& out) {
             chart.y.label = indicator.unit.empty() ? indicator.name : indicator.name + " [" + indicator.unit + "]";
             chart.y.includeZero = true;
             chart.markers = true;
+            chart.legend = false;
             Series s = series(indicator.name, k == 0 ? solarColour : typeColours[(k - 1) % typeColours.size()], {});
             for (const std::size_t i : order) {
                 chart.x.push_back(curve.parameterValues[i]);
@@ -494,7 +531,7 @@ void writeSweepReport(const SweepReportData& data, std::ostream& out) {
         }
         page.raw("</div>");
 
-        page.raw("<table class=\"sweep\"><thead><tr>");
+        page.raw("<table class=\"sweep compact\"><thead><tr>");
         page.header(curve.parameter, curve.unit);
         for (const SweepIndicator& indicator : curve.indicators) {
             page.header(indicator.name, indicator.unit);

@@ -118,6 +118,7 @@ struct ReportData {
     // day firstDay + d (day of year, 1 for 1 January).
     int firstDay = 1;
     std::vector<std::array<double, hoursPerDay>> collectorPower;
+    bool leapYear = false;                     // dates on the day-of-year axes count 29 February
     WeekTemperatures week;
     DailyProfile drawOffProfile;
     std::vector<AuditRow> audit;

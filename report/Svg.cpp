@@ -23,6 +23,7 @@ constexpr double legendTop = 34.0;
 constexpr double legendRowHeight = 18.0;
 constexpr double legendSwatch = 12.0;
 constexpr double gapBelowLegend = 14.0;
+constexpr double widestBar = 64.0;         // bar chart: a lone month stays a bar, not a wall
 constexpr double colourScaleWidth = 14.0;  // heat map: the bar of the colour scale
 constexpr double colourScaleRoom = 96.0;   // heat map: the bar, its ticks and label
 constexpr double titleFontSize = 15.0;
@@ -196,7 +197,7 @@ double appendLegend(std::string& out, const std::vector<LegendEntry>& entries, d
 
 void appendTitle(std::string& out, const ChartFrame& frame) {
     if (!frame.title.empty()) {
-        appendText(out, marginLeft - 52.0, titleBaseline, frame.title, "start", titleFontSize, "#1f1f1f",
+        appendText(out, 0.0, titleBaseline, frame.title, "start", titleFontSize, "#1f1f1f",
                    "font-weight=\"600\"");
     }
 }
@@ -427,7 +428,7 @@ std::string renderBarChart(const BarChart& chart) {
         appendNoData(body, plot);
     }
     const double band = n > 0 ? plot.width() / static_cast<double>(n) : plot.width();
-    const double barWidth = band * 0.64;
+    const double barWidth = std::min(band * 0.64, widestBar);
     body += "<g class=\"bars\">";
     const auto appendStack = [&](const std::vector<Series>& stack, double sign, std::size_t i) {
         double base = 0.0;
@@ -468,7 +469,9 @@ std::string renderLineChart(const LineChart& chart) {
     appendTitle(body, chart.frame);
     std::vector<LegendEntry> legend;
     for (const Series& s : chart.series) {
-        legend.push_back({s.name, s.colour, true, s.dashed});
+        if (chart.legend) {
+            legend.push_back({s.name, s.colour, true, s.dashed});
+        }
     }
     const double legendBottom = appendLegend(body, legend, marginLeft, chart.frame.width - marginRight);
     const Plot plot = plotBelowLegend(chart.frame, legendBottom, marginRight);
@@ -593,22 +596,25 @@ std::string renderHeatMap(const HeatMap& chart) {
     const double scaleHigh = valueTicks.high;
 
     // The cells: crisp edges and a hair of overlap so that no seams show.
+    // The plot is filled with the colour of the lowest value first, so that
+    // the many cells of that colour (the nights) need no element of their own.
+    const std::string background = points > 0 ? heatColour(0.0) : std::string(missingCellColour);
     body += "<g class=\"cells\" shape-rendering=\"crispEdges\">";
     body += "<rect x=\"" + px(plot.left) + "\" y=\"" + px(plot.top) + "\" width=\"" + px(plot.width()) +
-            "\" height=\"" + px(plot.height()) + "\" fill=\"" + std::string(missingCellColour) + "\"/>";
+            "\" height=\"" + px(plot.height()) + "\" fill=\"" + background + "\"/>";
     for (std::size_t i = 0; i < columnCount; ++i) {
         const double x0 = x(chart.xStart + static_cast<double>(i));
         const double x1 = x(chart.xStart + static_cast<double>(i + 1));
-        for (std::size_t j = 0; j < chart.columns[i].size(); ++j) {
-            const double v = chart.columns[i][j];
-            if (!std::isfinite(v)) {
+        for (std::size_t j = 0; j < rowCount; ++j) {
+            const double v = j < chart.columns[i].size() ? chart.columns[i][j] : std::nan("");
+            const std::string colour = heatColour((v - scaleLow) / (scaleHigh - scaleLow));
+            if (colour == background) {
                 continue;
             }
             const double y0 = y(chart.yStart + static_cast<double>(j + 1));
             const double y1 = y(chart.yStart + static_cast<double>(j));
             body += "<rect x=\"" + px(x0) + "\" y=\"" + px(y0) + "\" width=\"" + px(x1 - x0 + 0.4) +
-                    "\" height=\"" + px(y1 - y0 + 0.4) + "\" fill=\"" +
-                    heatColour((v - scaleLow) / (scaleHigh - scaleLow)) + "\"/>";
+                    "\" height=\"" + px(y1 - y0 + 0.4) + "\" fill=\"" + colour + "\"/>";
         }
     }
     body += "</g>";

@@ -87,6 +87,7 @@ struct LineChart {
     Axis y;
     std::vector<Series> series;
     bool markers = false;  // a dot on every value
+    bool legend = true;    // none for a lone series that the title names
 };
 
 // Cells on a grid: column i covers x from xStart + i to xStart + i + 1, row j
