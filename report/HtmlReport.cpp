@@ -231,7 +231,7 @@ void writeEnergies(Page& page, const ReportData& data) {
     page.raw("</tr></thead><tbody>");
     const auto row = [&](const PeriodEnergies& e, const std::string& prefix, std::string_view cssClass) {
         page.raw(cssClass.empty() ? "<tr>" : "<tr class=\"" + std::string(cssClass) + "\">");
-        page.element("td", e.label);
+        page.element("td", e.label.empty() && cssClass == "total" ? "Run" : e.label);
         page.number(prefix + "tankSolar", e.tankSolar, energyDecimals);
         page.number(prefix + "tankBackup", e.tankBackup, energyDecimals);
         page.number(prefix + "drawOff", e.drawOff, energyDecimals);

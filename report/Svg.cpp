@@ -512,7 +512,7 @@ std::string renderLineChart(const LineChart& chart) {
             xs[i] = x(chart.x[i]);
         }
         std::vector<double> tickPositions;
-        for (const double position : xAxis.positions) {
+        for (const double position : points > 0 ? xAxis.positions : std::vector<double>{}) {
             tickPositions.push_back(x(position));
             appendLine(body, x(position), plot.top, x(position), plot.bottom, gridColour);
         }
