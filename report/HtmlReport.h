@@ -69,7 +69,7 @@ struct TimeSeries {
 struct WeekTemperatures {
     std::string label;               // "14–20 July (most stagnation)"
     std::vector<double> dayOfYear;   // time of each value, day of year with fraction (1.0 = 1 January, 00:00)
-    std::vector<TimeSeries> series;  // °C; the collector last, drawn in the warm colour
+    std::vector<TimeSeries> series;  // °C: the tank tops, then the collector outlet (drawn warm)
 };
 
 // The draw-off over the hours of the day.

@@ -60,7 +60,8 @@ inline void forEachElement(xmlNode* node, const std::function<void(xmlNode*)>& v
 
 inline ParsedPage parsePage(const std::string& page) {
     ParsedPage parsed;
-    xmlSetStructuredErrorFunc(&parsed.errors, [](void* errors, xmlErrorPtr error) {
+    // The error's type is const in newer libxml2; a generic lambda fits either.
+    xmlSetStructuredErrorFunc(&parsed.errors, [](void* errors, auto error) {
         *static_cast<std::string*>(errors) += "line " + std::to_string(error->line) + ": " + error->message;
     });
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
