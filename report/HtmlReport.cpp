@@ -40,6 +40,12 @@ h1 { font-size: 26px; font-weight: 600; letter-spacing: -0.01em; margin: 0 0 4px
 .subtitle { color: #666; margin: 0 0 8px; }
 h2 { font-size: 18px; font-weight: 600; margin: 40px 0 14px; padding-bottom: 6px; border-bottom: 1px solid #e2e0da; }
 h3 { font-size: 12px; font-weight: 600; text-transform: uppercase; letter-spacing: 0.07em; color: #777; margin: 0 0 6px; }
+.headline { display: flex; flex-wrap: wrap; gap: 12px; margin: 22px 0 30px; }
+.figure { flex: 1 1 200px; padding: 12px 16px; background: #f8f7f3; border-left: 3px solid #e0912f; }
+.figure + .figure { border-left-color: #c9c4b8; }
+.figure-label { font-size: 12.5px; color: #666; }
+.figure-value { font-size: 24px; font-weight: 600; font-variant-numeric: tabular-nums; color: #1f1f1f; }
+.figure-value .unit { font-size: 15px; }
 .facts { display: flex; flex-wrap: wrap; gap: 20px 40px; }
 .facts section { flex: 1 1 260px; }
 dl { display: grid; grid-template-columns: max-content 1fr; gap: 2px 14px; margin: 0; font-size: 14px; }
@@ -59,6 +65,7 @@ tr.warning td { background: #fcf1de; }
 .na { color: #999; }
 .note { color: #666; font-size: 13.5px; margin: 4px 0 12px; }
 figure { margin: 10px 0 26px; }
+figcaption { font-size: 13px; color: #666; margin-top: 2px; }
 svg.chart { display: block; max-width: 100%; height: auto; }
 .small-multiples { display: flex; flex-wrap: wrap; gap: 8px 20px; }
 .small-multiples figure { margin: 4px 0 12px; }
@@ -451,6 +458,30 @@ void writeComfort(Page& page, const ComfortFigures& comfort) {
     page.raw("</tbody></table>");
 }
 
+// The run's figures that an engineer reads first, large, above the details.
+void writeHeadline(Page& page, const PeriodEnergies& total) {
+    page.raw("<div class=\"headline\">");
+    const auto figure = [&](std::string_view label, std::string_view unit, std::string_view key, double value,
+                            int decimals, double scale) {
+        page.raw("<div class=\"figure\"><div class=\"figure-label\">");
+        page.text(label);
+        page.raw("</div><div class=\"figure-value\"><span class=\"num");
+        page.raw(std::isfinite(value) ? "" : " na");
+        page.raw("\" data-key=\"");
+        page.text(key);
+        page.raw("\" data-value=\"" + roundTrip(value) + "\">" + formatFixed(value * scale, decimals) +
+                 "</span> <span class=\"unit\">");
+        page.text(unit);
+        page.raw("</span></div></div>");
+    };
+    figure("Solar fraction", "%", "headline.solarFraction", total.solarFraction, shareDecimals, percent);
+    figure("Solar heat into the tanks", "kWh", "headline.tankSolar", total.tankSolar, 0, 1.0);
+    figure("Backup heat", "kWh", "headline.tankBackup", total.tankBackup, 0, 1.0);
+    figure("Collector efficiency", "%", "headline.collectorEfficiency", total.collectorEfficiency, shareDecimals,
+           percent);
+    page.raw("</div>");
+}
+
 void writeHeading(Page& page, const std::string& title, const std::string& subtitle) {
     page.element("h1", title);
     if (!subtitle.empty()) {
@@ -464,6 +495,7 @@ void writeHtmlReport(const ReportData& data, std::ostream& out) {
     Page page;
     page.open(data.title);
     writeHeading(page, data.title, data.subtitle);
+    writeHeadline(page, data.total);
     if (!data.site.empty() || !data.weather.empty() || !data.building.empty()) {
         page.raw("<div class=\"facts\">");
         writeFacts(page, "Site", data.site);

@@ -81,6 +81,10 @@ void expectNumbersOf(const ParsedPage& page, const ReportData& data) {
         expectPeriod(page, "month." + std::to_string(i) + ".", data.months[i]);
     }
     expectPeriod(page, "total.", data.total);
+    expectNumber(page, "headline.solarFraction", data.total.solarFraction, 1, 100.0);
+    expectNumber(page, "headline.tankSolar", data.total.tankSolar, 0);
+    expectNumber(page, "headline.tankBackup", data.total.tankBackup, 0);
+    expectNumber(page, "headline.collectorEfficiency", data.total.collectorEfficiency, 1, 100.0);
     for (const ParameterChange& p : data.changedParameters) {
         expectNumber(page, "parameter." + p.name + ".value", p.value, allDigits);
         expectNumber(page, "parameter." + p.name + ".default", p.defaultValue, allDigits);
@@ -102,7 +106,7 @@ void expectNumbersOf(const ParsedPage& page, const ReportData& data) {
     expectNumber(page, "highestCollectorTemperature", data.comfort.highestCollectorTemperature, 1);
     expectNumber(page, "highestTankTemperature", data.comfort.highestTankTemperature, 1);
     // Nothing else: each number of the page comes from the data.
-    const std::size_t expected = (data.months.size() + 1) * 9 + data.changedParameters.size() * 2 +
+    const std::size_t expected = (data.months.size() + 1) * 9 + 4 + data.changedParameters.size() * 2 +
                                  data.audit.size() * 5 + data.comfort.types.size() * 2 + 3;
     EXPECT_EQ(page.numbers.size(), expected);
 }
