@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "support/Bits.h"
 #include "support/LoadedLibrary.h"
 #include "support/Scenario.h"
-#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
@@ -148,14 +148,13 @@ struct ScenarioRun {
                 const DwellingUnit& dwelling = s.dwellings[type];
                 const double nodeVolume = p.*dwellingTypeFields[type].tankVolume / tankNodeCount;
                 const double drawFlow = dwelling.heldHotFraction() *
-                                        splitBuildingDrawOff(p, instance.inputs.buildingDrawFlow)[type];
+                                        splitBuildingDrawOff(dwellingShares(p), p.drawFlowFactor,
+                                                             instance.inputs.buildingDrawFlow)[type];
                 const double slug =
                     drawFlow * p.timeStep / tankWaterDensity + dwelling.heldDrawCarryOver();
                 double coldest = instance.inputs.coldWaterTemperature;
                 double warmest = coldest;
-                const std::array<double, tankNodeCount>& nodes =
-                    dwelling.tankState().initialised ? dwelling.tankState().nodeTemperatures
-                                                     : initialTankTemperatures;
+                const std::array<double, tankNodeCount>& nodes = dwelling.tankState().nodeTemperatures;
                 for (double temperature : nodes) {
                     coldest = std::min(coldest, temperature);
                     warmest = std::max(warmest, temperature);

@@ -1,0 +1,52 @@
+# Fails when a source file includes a header of a folder that its own folder
+# may not include. Run by the build (cmake/Layers.cmake) and by a test.
+#   -DROOT=<source tree>
+#   -DRULES=<layer>:<allowed>,<allowed>;<layer>:...
+#   -DSTAMP=<file to touch on success>, optional
+cmake_minimum_required(VERSION 3.20)
+
+set(layers "")
+foreach(rule IN LISTS RULES)
+    string(REPLACE ":" ";" parts "${rule}")
+    list(GET parts 0 layer)
+    list(LENGTH parts count)
+    set(allowed_${layer} "")
+    if(count GREATER 1)
+        list(GET parts 1 allowedText)
+        string(REPLACE "," ";" allowed_${layer} "${allowedText}")
+    endif()
+    list(APPEND layers ${layer})
+endforeach()
+
+set(violations "")
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false
+        "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.hpp" "${ROOT}/${layer}/*.c" "${ROOT}/${layer}/*.cpp")
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+            string(REGEX MATCH "^[^/]+" folder "${header}")
+            if(NOT header MATCHES "/" OR folder STREQUAL layer)
+                continue()
+            endif()
+            list(FIND layers "${folder}" known)
+            if(known EQUAL -1)
+                continue()
+            endif()
+            list(FIND allowed_${layer} "${folder}" permitted)
+            if(permitted EQUAL -1)
+                file(RELATIVE_PATH where "${ROOT}" "${file}")
+                list(APPEND violations "${where} includes \"${header}\": ${layer}/ may not include ${folder}/")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(violations)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "includes that point up the layers:\n  ${text}")
+endif()
+if(STAMP)
+    file(TOUCH "${STAMP}")
+endif()
