@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/MeterChannels.h"
 #include "support/Bits.h"
 #include "support/LoadedLibrary.h"
 #include "support/Scenario.h"
@@ -112,6 +113,9 @@ double* fields(ExternalInputs* record) { return reinterpret_cast<double*>(record
 double* fields(ExternalOutputs* record) { return reinterpret_cast<double*>(record); }
 
 using Outputs = std::array<double, outputFieldCount>;
+
+// A meter channel by its name, for failure messages.
+std::string_view nameOf(std::size_t channel) { return outputChannelTable[channel].name; }
 
 Outputs readOutputs(const LoadedLibrary& library) {
     Outputs outputs{};
@@ -286,20 +290,24 @@ TEST(TervaloExports, DwellingCountZeroDropsTheTypeFromTheMetersOnly) {
     withoutType.P->dwellingCount1 = 0.0;
     const Outputs all = runScenario(withType, 3 * stepsPerDay).back();
     const Outputs some = runScenario(withoutType, 3 * stepsPerDay).back();
-    for (std::size_t channel : {0u, 1u, 2u, 3u, 18u, 22u}) {
-        EXPECT_EQ(bits(some[channel]), 0u) << "channel " << channel;
-        EXPECT_NE(all[channel], 0.0) << "channel " << channel;
+    for (std::size_t channel :
+         {tankChannel(0, TankMeter::draw), tankChannel(0, TankMeter::solar), tankChannel(0, TankMeter::backup),
+          tankChannel(0, TankMeter::loss), tapDeliveredChannel(0), tapDemandChannel(0)}) {
+        EXPECT_EQ(bits(some[channel]), 0u) << nameOf(channel);
+        EXPECT_NE(all[channel], 0.0) << nameOf(channel);
     }
     // The type is still simulated and still takes its share of the flow, so
     // the other types see exactly the same installation.
-    for (std::size_t channel = 4; channel <= 16; ++channel) {
-        EXPECT_EQ(bits(some[channel]), bits(all[channel])) << "channel " << channel;
+    for (std::size_t channel = tankChannel(1, TankMeter::draw); channel <= Channel::collectorEnergy; ++channel) {
+        EXPECT_EQ(bits(some[channel]), bits(all[channel])) << nameOf(channel);
     }
-    for (std::size_t channel : {19u, 20u, 21u, 23u, 24u, 25u, 32u}) {
-        EXPECT_EQ(bits(some[channel]), bits(all[channel])) << "channel " << channel;
+    for (std::size_t type = 1; type < 4; ++type) {
+        EXPECT_EQ(bits(some[tapDeliveredChannel(type)]), bits(all[tapDeliveredChannel(type)])) << "type " << type + 1;
+        EXPECT_EQ(bits(some[tapDemandChannel(type)]), bits(all[tapDemandChannel(type)])) << "type " << type + 1;
     }
-    EXPECT_LT(some[17], all[17]);
-    EXPECT_LT(some[26], all[26]);
+    EXPECT_EQ(bits(some[Channel::irradiationPerArea]), bits(all[Channel::irradiationPerArea]));
+    EXPECT_LT(some[Channel::pipeLossEnergy], all[Channel::pipeLossEnergy]);
+    EXPECT_LT(some[Channel::tapDeliveredEnergyTotal], all[Channel::tapDeliveredEnergyTotal]);
 }
 
 TEST(TervaloExports, NoDrawOffLeavesDrawAndTapMetersAtZero) {
@@ -307,20 +315,20 @@ TEST(TervaloExports, NoDrawOffLeavesDrawAndTapMetersAtZero) {
     const Outputs outputs = runScenario(library, 2 * stepsPerDay, [](long, LoadedLibrary& lib) {
         lib.U->buildingDrawFlow = 0.0;
     }).back();
-    for (std::size_t channel : {0u, 4u, 8u, 12u}) {
-        EXPECT_EQ(bits(outputs[channel]), 0u) << "channel " << channel;
+    for (std::size_t type = 0; type < 4; ++type) {
+        EXPECT_EQ(bits(outputs[tankChannel(type, TankMeter::draw)]), 0u) << "type " << type + 1;
+        EXPECT_GT(outputs[tankChannel(type, TankMeter::solar)], 0.0) << "type " << type + 1;
+        EXPECT_LT(outputs[tankChannel(type, TankMeter::loss)], 0.0) << "type " << type + 1;
     }
-    for (std::size_t channel = 18; channel <= 28; ++channel) {
-        EXPECT_EQ(bits(outputs[channel]), 0u) << "channel " << channel;
+    // Every tap meter, and the building's draw-off.
+    for (std::size_t channel = tapDeliveredChannel(0); channel <= Channel::tankDrawEnergyTotal; ++channel) {
+        EXPECT_EQ(bits(outputs[channel]), 0u) << nameOf(channel);
     }
-    for (std::size_t channel : {1u, 5u, 9u, 13u, 16u, 29u}) {
-        EXPECT_GT(outputs[channel], 0.0) << "channel " << channel;
-    }
-    for (std::size_t channel : {3u, 7u, 11u, 15u, 31u}) {
-        EXPECT_LT(outputs[channel], 0.0) << "channel " << channel;
-    }
-    EXPECT_GT(outputs[17], 0.0);
-    EXPECT_GT(outputs[32], 0.0);
+    EXPECT_GT(outputs[Channel::collectorEnergy], 0.0);
+    EXPECT_GT(outputs[Channel::tankSolarEnergyTotal], 0.0);
+    EXPECT_LT(outputs[Channel::tankLossEnergyTotal], 0.0);
+    EXPECT_GT(outputs[Channel::pipeLossEnergy], 0.0);
+    EXPECT_GT(outputs[Channel::irradiationPerArea], 0.0);
 }
 
 TEST(TervaloExports, AParameterChangedBetweenStepsActsFromTheNextStep) {
@@ -336,7 +344,8 @@ TEST(TervaloExports, AParameterChangedBetweenStepsActsFromTheNextStep) {
         });
     // Y after the step that first used the new value still shows the old energies.
     expectSameBits(reference[changeBefore], varied[changeBefore], "before the change shows");
-    EXPECT_NE(reference[changeBefore + 1][27], varied[changeBefore + 1][27]);
+    EXPECT_NE(reference[changeBefore + 1][Channel::tapDemandEnergyTotal],
+              varied[changeBefore + 1][Channel::tapDemandEnergyTotal]);
 }
 
 TEST(TervaloExports, TimeStepParameterLeavesTheMetersOnSixtySeconds) {
@@ -368,10 +377,10 @@ TEST_P(TervaloNonFinite, PropagatesWithoutStoppingTheRun) {
         }
     }).back();
     for (std::size_t channel : c.nonFiniteChannels) {
-        EXPECT_FALSE(std::isfinite(outputs[channel])) << "channel " << channel;
+        EXPECT_FALSE(std::isfinite(outputs[channel])) << nameOf(channel);
     }
     for (std::size_t channel : c.finiteChannels) {
-        EXPECT_TRUE(std::isfinite(outputs[channel])) << "channel " << channel;
+        EXPECT_TRUE(std::isfinite(outputs[channel])) << nameOf(channel);
     }
     EXPECT_EQ(library.M_->errorStatus, nullptr);
 }
@@ -381,28 +390,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NonFiniteCase{"ZeroBuildingDrawWeight",
                       [](LoadedLibrary& lib) { lib.P->buildingDrawWeight = 0.0; },
-                      {0, 4, 8, 12, 17, 18, 22, 26, 27, 28},
-                      {32}},
+                      {tankChannel(0, TankMeter::draw), tankChannel(1, TankMeter::draw),
+                       tankChannel(2, TankMeter::draw), tankChannel(3, TankMeter::draw),
+                       Channel::pipeLossEnergy, tapDeliveredChannel(0), tapDemandChannel(0),
+                       Channel::tapDeliveredEnergyTotal, Channel::tapDemandEnergyTotal,
+                       Channel::tankDrawEnergyTotal},
+                      {Channel::irradiationPerArea}},
         NonFiniteCase{"ZeroPrimaryPipeDiameter",
                       [](LoadedLibrary& lib) { lib.P->primaryPipeDiameter = 0.0; },
-                      {17},
-                      {32}},
+                      {Channel::pipeLossEnergy},
+                      {Channel::irradiationPerArea}},
         NonFiniteCase{"NaNIrradiance",
                       [](LoadedLibrary& lib) { lib.U->irradianceTotal = std::nan(""); },
-                      {32},
+                      {Channel::irradiationPerArea},
                       {}},
         NonFiniteCase{"InfiniteIncidenceAngle",
                       [](LoadedLibrary& lib) { lib.U->incidenceAngle = INFINITY; },
                       {},
-                      {16, 17, 29, 32}},
+                      {Channel::collectorEnergy, Channel::pipeLossEnergy,
+                       Channel::tankSolarEnergyTotal, Channel::irradiationPerArea}},
         NonFiniteCase{"NaNColdWater",
                       [](LoadedLibrary& lib) { lib.U->coldWaterTemperature = std::nan(""); },
-                      {18, 22, 26, 27},
-                      {32}},
+                      {tapDeliveredChannel(0), tapDemandChannel(0), Channel::tapDeliveredEnergyTotal,
+                       Channel::tapDemandEnergyTotal},
+                      {Channel::irradiationPerArea}},
         NonFiniteCase{"InfiniteDrawFlow",
                       [](LoadedLibrary& lib) { lib.U->buildingDrawFlow = INFINITY; },
-                      {0, 18, 22},
-                      {32}}),
+                      {tankChannel(0, TankMeter::draw), tapDeliveredChannel(0), tapDemandChannel(0)},
+                      {Channel::irradiationPerArea}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TervaloExports, TwoRunsMatchBitForBit) {
@@ -432,7 +447,7 @@ TEST(TervaloExports, AYearOfOrdinaryWeatherKeepsEveryMeterFinite) {
     }
     const Outputs outputs = readOutputs(library);
     for (std::size_t channel = 0; channel < outputFieldCount; ++channel) {
-        EXPECT_TRUE(std::isfinite(outputs[channel])) << "channel " << channel;
+        EXPECT_TRUE(std::isfinite(outputs[channel])) << nameOf(channel);
     }
     EXPECT_GT(library.Y->tankSolarEnergyTotal, 0.0);
     EXPECT_GT(library.Y->tankBackupEnergyTotal, 0.0);

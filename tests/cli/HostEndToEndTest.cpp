@@ -152,7 +152,7 @@ TEST_F(HostEndToEnd, AParameterColumnActsFromItsRowOn) {
     for (std::size_t step = 1; step <= 60; ++step) {
         ASSERT_EQ(a[step], b[step]) << "step " << step;  // identical up to the change, bit for bit
     }
-    const std::size_t loss1 = 4;  // column of tankLossEnergy1
+    const std::size_t loss1 = 1 + Channel::tankLossEnergy1;  // after the time column
     ASSERT_EQ(a[0][loss1], "tankLossEnergy1");
     EXPECT_NE(a[59][loss1], a[60][loss1]);
     for (std::size_t step = 61; step <= 120; ++step) {
@@ -210,7 +210,8 @@ TEST_F(HostEndToEnd, TheSummaryFollowsFromTheMeterFile) {
     EXPECT_EQ(summary["indicators"]["tankLosses"].get<double>(), indicators.tankLosses);
     EXPECT_EQ(summary["indicators"]["tankLossShare"].get<double>(), *indicators.tankLossShare);
     EXPECT_EQ(*indicators.solarFraction,
-              totals[29] / (totals[29] + totals[30]));  // tank solar over solar plus backup
+              totals[Channel::tankSolarEnergyTotal] /
+                  (totals[Channel::tankSolarEnergyTotal] + totals[Channel::tankBackupEnergyTotal]));
 
     ASSERT_EQ(summary["months"].size(), 2u);
     EXPECT_EQ(summary["months"][0]["month"], "Jan");
