@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "core/Step.h"
 #include "model/Tervalo.h"
+#include "runner/Calendar.h"
 #include "runner/Status.h"
 #include "runner/Summary.h"
 #include "weather/SolarPosition.h"
@@ -22,15 +24,15 @@ using runner::Status;
 inline constexpr std::string_view standardStreamName = "-";  // a path that means stdin or stdout
 
 struct RunOptions {
-    std::string inputPath;              // input CSV, "-" for standard input; empty: the reference year
-    long inputStepSeconds = 60;         // model time each input row lasts, a multiple of 60 s
-    std::string parameterFile;          // "name = value" lines, applied first; empty: none
-    std::vector<std::string> settings;  // "name=value", applied after the parameter file
-    std::string outputPath;             // meter CSV; empty: none
-    long every = 60;                    // steps between two rows of the meter CSV
-    std::string jsonPath;               // summary as JSON; empty: none
-    long steps = 0;                     // at most this many steps; 0: the whole input or year
-    Site site;                          // location and collector of the reference year
+    std::string inputPath;                        // input CSV, "-" for standard input; empty: the reference year
+    long inputStepSeconds = stepSeconds;          // model time each input row lasts, a multiple of the step
+    std::string parameterFile;                    // "name = value" lines, applied first; empty: none
+    std::vector<std::string> settings;            // "name=value", applied after the parameter file
+    std::string outputPath;                       // meter CSV; empty: none
+    long every = runner::calendar::stepsPerHour;  // steps between two rows of the meter CSV
+    std::string jsonPath;                         // summary as JSON; empty: none
+    long steps = 0;                               // at most this many steps; 0: the whole input or year
+    Site site;                                    // location and collector of the reference year
 };
 
 // The model parameters: defaults, then the parameter file, then every --set.
