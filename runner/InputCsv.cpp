@@ -78,7 +78,10 @@ Status InputCsvReader::readHeader() {
     std::string missing;
     for (std::string_view input : inputNames) {
         if (std::find(seen.begin(), seen.end(), input) == seen.end()) {
-            missing += (missing.empty() ? "" : ", ") + std::string(input);
+            if (!missing.empty()) {
+                missing += ", ";
+            }
+            missing += input;
         }
     }
     if (!missing.empty()) {
