@@ -366,6 +366,9 @@ struct NonFiniteCase {
     std::vector<std::size_t> finiteChannels;     // channels that must stay finite
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
 class TervaloNonFinite : public ::testing::TestWithParam<NonFiniteCase> {};
 
 TEST_P(TervaloNonFinite, PropagatesWithoutStoppingTheRun) {

@@ -28,6 +28,9 @@ struct LimitCase {
     double expected;  // limited value
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class ClampedIntegratorLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ClampedIntegratorLimit, ClampsToTheClosedRange) {
@@ -61,6 +64,9 @@ struct FirstStepCase {
     double reset;             // reset input of the first step
     double expected;          // first output, degC
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const FirstStepCase& c, std::ostream* os) { *os << c.name; }
 
 class ClampedIntegratorFirstStep : public ::testing::TestWithParam<FirstStepCase> {};
 
@@ -113,6 +119,9 @@ struct UpdateCase {
     double rate;      // K/s
     double expected;  // state after one update, degC
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
 class ClampedIntegratorUpdate : public ::testing::TestWithParam<UpdateCase> {};
 
@@ -167,6 +176,9 @@ struct ResetSignCase {
     std::int8_t expected;  // recorded previousResetSign
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const ResetSignCase& c, std::ostream* os) { *os << c.name; }
+
 class ClampedIntegratorResetSign : public ::testing::TestWithParam<ResetSignCase> {};
 
 TEST_P(ClampedIntegratorResetSign, UpdateRecordsTheSignOfTheReset) {
@@ -199,6 +211,9 @@ struct ResetSequenceCase {
     std::vector<double> resets;   // reset input, one per step
     std::vector<double> outputs;  // expected output, one per step, degC
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const ResetSequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class ClampedIntegratorResetSequence : public ::testing::TestWithParam<ResetSequenceCase> {};
 
@@ -238,6 +253,9 @@ struct UnloadedUpdateCase {
     double rate;      // K/s
     double expected;  // degC after one update
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const UnloadedUpdateCase& c, std::ostream* os) { *os << c.name; }
 
 class UnloadedClampedIntegratorUpdate : public ::testing::TestWithParam<UnloadedUpdateCase> {};
 

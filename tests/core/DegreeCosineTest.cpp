@@ -42,6 +42,9 @@ struct CosineCase {
     double expected;  // cosine, compared bit for bit
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const CosineCase& c, std::ostream* os) { *os << c.name; }
+
 class CosDegrees : public ::testing::TestWithParam<CosineCase> {};
 
 TEST_P(CosDegrees, GivesTheReducedCosineBitForBit) {

@@ -23,6 +23,9 @@ struct RelayCase {
     bool expectedOn;  // mode (and output) after the evaluation
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
+
 class HysteresisRelayTransition : public ::testing::TestWithParam<RelayCase> {};
 
 TEST_P(HysteresisRelayTransition, NewModeIsTheOutputOfTheSameEvaluation) {

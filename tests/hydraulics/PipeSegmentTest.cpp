@@ -74,6 +74,9 @@ struct GeometryCase {
     std::uint64_t flushFlowBits;        // the flush flow as pi d d / 4 L 1000 / dt / 3 gives it
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
 class PipeGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(PipeGeometryTest, LossCoefficientAndFlushFlow) {
@@ -153,6 +156,9 @@ struct FormulaCase {
     double flowingIndicator;
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.name; }
+
 class PipeSegmentFormulaTest : public ::testing::TestWithParam<FormulaCase> {};
 
 TEST_P(PipeSegmentFormulaTest, OutputsMatchTheWrittenEquationBitForBit) {
@@ -222,6 +228,9 @@ struct RegimeCase {
     double flowingIndicator;
     Outlet outlet;
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const RegimeCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeSegmentRegimeTest : public ::testing::TestWithParam<RegimeCase> {};
 
@@ -437,6 +446,9 @@ struct ZeroDiameterCase {
     double massFlow;     // kg/s
     bool rateNonFinite;  // the contents' heat capacity of 0 divides only a computed rate
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const ZeroDiameterCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeSegmentZeroDiameterTest : public ::testing::TestWithParam<ZeroDiameterCase> {};
 

@@ -27,6 +27,9 @@ struct DrawSplitCase {
     std::array<double, dwellingTypeCount> expected;  // kg/s per dwelling
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const DrawSplitCase& c, std::ostream* os) { *os << c.name; }
+
 class DrawSplitTest : public ::testing::TestWithParam<DrawSplitCase> {};
 
 TEST_P(DrawSplitTest, QuotientOfWeightsTimesTheBase) {

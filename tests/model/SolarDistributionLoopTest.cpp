@@ -42,6 +42,9 @@ struct NoReturnFlowCase {
     BranchValues temperatures;  // degC; the type-1 outlet is always 37
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const NoReturnFlowCase& c, std::ostream* os) { *os << c.name; }
+
 class ReturnMixingWithoutFlowTest : public ::testing::TestWithParam<NoReturnFlowCase> {};
 
 TEST_P(ReturnMixingWithoutFlowTest, SelectsTheTypeOneOutlet) {
@@ -70,6 +73,9 @@ struct PipeConfigurationCase {
     double Parameters::*insulationThickness;
     double Parameters::*length;
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const PipeConfigurationCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeConfigurationTest : public ::testing::TestWithParam<PipeConfigurationCase> {};
 

@@ -304,6 +304,9 @@ struct DrawCase {
     double dailyPerDwelling;  // l/day
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 class DrawProfileTest : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(DrawProfileTest, DayDrawsItsVolumeWithMorningAndEveningPeaks) {

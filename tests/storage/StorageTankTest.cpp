@@ -138,6 +138,9 @@ struct DrawOffCase {
     double drawHeatFlow;             // kJ/h
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const DrawOffCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankDrawOff : public ::testing::TestWithParam<DrawOffCase> {};
 
 TEST_P(StorageTankDrawOff, PushesSlugsUpFromTheColdInlet) {
@@ -196,6 +199,9 @@ struct SubStepCase {
     double slugVolume;   // m3, the smallest node volume
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const SubStepCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankSubSteps : public ::testing::TestWithParam<SubStepCase> {};
 
 TEST_P(StorageTankSubSteps, DisplaceTheSmallestNodeVolumeEach) {
@@ -238,6 +244,9 @@ struct NodeVolumeCase {
     double backupCoilHeightFraction;
     NodeArray volumes;  // m3
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const NodeVolumeCase& c, std::ostream* os) { *os << c.name; }
 
 class StorageTankNodeVolumes : public ::testing::TestWithParam<NodeVolumeCase> {};
 
@@ -283,6 +292,9 @@ struct CoilCase {
     int passes;
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilCase& c, std::ostream* os) { *os << c.name; }
+
 class CoilIteration : public ::testing::TestWithParam<CoilCase> {};
 
 TEST_P(CoilIteration, ConvergesOnTheLogMeanBalance) {
@@ -308,6 +320,9 @@ struct CoilClampCase {
     double zoneTemperature;    // degC
     double outletTemperature;  // degC, exact
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilClampCase& c, std::ostream* os) { *os << c.name; }
 
 class CoilClamp : public ::testing::TestWithParam<CoilClampCase> {};
 
@@ -335,6 +350,9 @@ struct CoilIdleCase {
     double zoneTemperature;    // degC
     double outletTemperature;  // degC, exact
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilIdleCase& c, std::ostream* os) { *os << c.name; }
 
 class CoilIdle : public ::testing::TestWithParam<CoilIdleCase> {};
 
@@ -380,6 +398,9 @@ struct SolarZoneCase {
     double solarCoilHeightFraction;
     double zoneTemperature;  // degC
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const SolarZoneCase& c, std::ostream* os) { *os << c.name; }
 
 class StorageTankSolarZone : public ::testing::TestWithParam<SolarZoneCase> {};
 
@@ -463,6 +484,9 @@ struct ElementCase {
     double backupHeatFlow;  // kJ/h, exact
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankElement : public ::testing::TestWithParam<ElementCase> {};
 
 TEST_P(StorageTankElement, HeatsItsNodeButOnlyNodeThreeCountsAsBackup) {
@@ -498,6 +522,9 @@ struct InversionCase {
     NodeArray entering;  // degC, node 1 first
     NodeArray leaving;   // degC
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const InversionCase& c, std::ostream* os) { *os << c.name; }
 
 class StorageTankInversion : public ::testing::TestWithParam<InversionCase> {};
 

@@ -107,6 +107,9 @@ struct HourAngleCase {
     double hourAngle;            // degrees, worked out by hand
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const HourAngleCase& c, std::ostream* os) { *os << c.name; }
+
 class HourAngleTest : public ::testing::TestWithParam<HourAngleCase> {};
 
 TEST_P(HourAngleTest, ClockTimeTurnsIntoSolarTime) {
@@ -141,6 +144,9 @@ struct NoonCase {
     double almanacDeclination;  // degrees, at noon of that day
     double expectedAzimuth;  // degrees from south
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const NoonCase& c, std::ostream* os) { *os << c.name; }
 
 class SolarNoonTest : public ::testing::TestWithParam<NoonCase> {};
 
@@ -191,6 +197,9 @@ struct SunAngleCase {
     double latitude, declination, hourAngle;  // degrees
     double zenith, azimuth;                   // published results, degrees
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const SunAngleCase& c, std::ostream* os) { *os << c.name; }
 
 class SunAngleTest : public ::testing::TestWithParam<SunAngleCase> {};
 
@@ -257,6 +266,9 @@ struct NoonIncidenceCase {
     double latitude, declination, tilt;  // degrees
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const NoonIncidenceCase& c, std::ostream* os) { *os << c.name; }
+
 class NoonIncidenceTest : public ::testing::TestWithParam<NoonIncidenceCase> {};
 
 TEST_P(NoonIncidenceTest, SouthFacingPlaneSeesLatitudeMinusDeclinationMinusTilt) {
@@ -306,6 +318,9 @@ struct TranspositionCase {
     double global, diffuse;  // horizontal, W/m2
     double elevation;        // sun above the horizon, degrees
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const TranspositionCase& c, std::ostream* os) { *os << c.name; }
 
 class TranspositionTest : public ::testing::TestWithParam<TranspositionCase> {};
 
