@@ -1,7 +1,8 @@
 # Fails when a source file includes a header of a folder that its own folder
-# may not include. Run by the build (cmake/Layers.cmake) and by a test.
+# may not include, or a system header that its folder may not use. Run by
+# the build (cmake/Layers.cmake) and by a test.
 #   -DROOT=<source tree>
-#   -DRULES=<layer>:<allowed>,<allowed>;<layer>:...
+#   -DRULES=<layer>:<allowed>,<allowed>:<forbidden>,<forbidden>;<layer>:...
 #   -DSTAMP=<file to touch on success>, optional
 cmake_minimum_required(VERSION 3.20)
 
@@ -11,9 +12,14 @@ foreach(rule IN LISTS RULES)
     list(GET parts 0 layer)
     list(LENGTH parts count)
     set(allowed_${layer} "")
+    set(forbidden_${layer} "")
     if(count GREATER 1)
         list(GET parts 1 allowedText)
         string(REPLACE "," ";" allowed_${layer} "${allowedText}")
+    endif()
+    if(count GREATER 2)
+        list(GET parts 2 forbiddenText)
+        string(REPLACE "," ";" forbidden_${layer} "${forbiddenText}")
     endif()
     list(APPEND layers ${layer})
 endforeach()
@@ -23,6 +29,17 @@ foreach(layer IN LISTS layers)
     file(GLOB_RECURSE files LIST_DIRECTORIES false
         "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.hpp" "${ROOT}/${layer}/*.c" "${ROOT}/${layer}/*.cpp")
     foreach(file IN LISTS files)
+        file(RELATIVE_PATH where "${ROOT}" "${file}")
+        file(STRINGS "${file}" systemIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+        foreach(line IN LISTS systemIncludes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*$" "\\1" header "${line}")
+            foreach(prefix IN LISTS forbidden_${layer})
+                string(FIND "${header}" "${prefix}" position)
+                if(position EQUAL 0)
+                    list(APPEND violations "${where} includes <${header}>: ${layer}/ may not use <${prefix}...>")
+                endif()
+            endforeach()
+        endforeach()
         file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
         foreach(line IN LISTS includes)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
@@ -36,7 +53,6 @@ foreach(layer IN LISTS layers)
             endif()
             list(FIND allowed_${layer} "${folder}" permitted)
             if(permitted EQUAL -1)
-                file(RELATIVE_PATH where "${ROOT}" "${file}")
                 list(APPEND violations "${where} includes \"${header}\": ${layer}/ may not include ${folder}/")
             endif()
         endforeach()

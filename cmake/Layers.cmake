@@ -16,11 +16,22 @@ set(TERVALO_LAYER_loads_MAY_INCLUDE core)
 set(TERVALO_LAYER_runner_MAY_INCLUDE core solar hydraulics storage model weather loads)
 set(TERVALO_LAYER_cli_MAY_INCLUDE core solar hydraulics storage model weather loads runner)
 
+# System and third-party headers a layer may not include: below cli/ nothing
+# parses arguments, handles signals or writes to a terminal, so that a Python
+# module or an FMU can link any library of the tree.
+set(TERVALO_HOST_ONLY_HEADERS CLI/ csignal signal.h iostream)
+foreach(layer IN LISTS TERVALO_LAYERS)
+    if(NOT layer STREQUAL "cli")
+        set(TERVALO_LAYER_${layer}_MAY_NOT_USE ${TERVALO_HOST_ONLY_HEADERS})
+    endif()
+endforeach()
+
 # The rules as -D arguments of the check script.
 set(TERVALO_LAYER_RULES "")
 foreach(layer IN LISTS TERVALO_LAYERS)
     list(JOIN TERVALO_LAYER_${layer}_MAY_INCLUDE "," allowed)
-    list(APPEND TERVALO_LAYER_RULES "${layer}:${allowed}")
+    list(JOIN TERVALO_LAYER_${layer}_MAY_NOT_USE "," forbidden)
+    list(APPEND TERVALO_LAYER_RULES "${layer}:${allowed}:${forbidden}")
 endforeach()
 list(JOIN TERVALO_LAYER_RULES ";" TERVALO_LAYER_RULES_TEXT)
 
