@@ -100,11 +100,11 @@ double sunsetHourAngle(double latitude, double declination) {
 
 Direction planeNormal(double tilt, double azimuth) {
     const double sinTilt = std::sin(tilt * degreesToRadians);
-    Direction normal;
-    normal.east = -(sinTilt * std::sin(azimuth * degreesToRadians));
-    normal.north = -(sinTilt * std::cos(azimuth * degreesToRadians));
-    normal.up = std::cos(tilt * degreesToRadians);
-    return normal;
+    return {
+        .east = -(sinTilt * std::sin(azimuth * degreesToRadians)),
+        .north = -(sinTilt * std::cos(azimuth * degreesToRadians)),
+        .up = std::cos(tilt * degreesToRadians),
+    };
 }
 
 double angleFromCosine(double cosine) {

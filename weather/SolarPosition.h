@@ -118,13 +118,13 @@ void computeSunDailyCircle(double latitude, double declination, SunDailyCircle& 
 // sine are given; the fast path for series that step through a day.
 inline Direction sunDirectionOnCircle(const SunDailyCircle& circle, double cosHourAngle,
                                       double sinHourAngle) {
-    Direction sun;
-    sun.east = -(circle.cosDeclination * sinHourAngle);
-    sun.north = circle.cosLatitude * circle.sinDeclination -
-                (circle.sinLatitude * circle.cosDeclination) * cosHourAngle;
-    sun.up = circle.sinLatitude * circle.sinDeclination +
-             (circle.cosLatitude * circle.cosDeclination) * cosHourAngle;
-    return sun;
+    return {
+        .east = -(circle.cosDeclination * sinHourAngle),
+        .north = circle.cosLatitude * circle.sinDeclination -
+                 (circle.sinLatitude * circle.cosDeclination) * cosHourAngle,
+        .up = circle.sinLatitude * circle.sinDeclination +
+              (circle.cosLatitude * circle.cosDeclination) * cosHourAngle,
+    };
 }
 
 // Full sun position at the hour angle `hourAngleDegrees` of a day.
