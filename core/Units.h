@@ -5,10 +5,10 @@
 
 namespace tervalo {
 
-inline constexpr double wattsToKilojoulesPerHour = 3.6;  // (kJ/h) per W
-inline constexpr double secondsPerHour = 3600.0;         // s/h
+inline constexpr double wattsToKilojoulesPerHour = 3.6;      // (kJ/h) per W
+inline constexpr double secondsPerHour = 3600.0;             // s/h
 inline constexpr double kilojoulesPerKilowattHour = 3600.0;  // kJ/kWh
-inline constexpr double meanOfTwo = 2.0;                 // divisor of a two-value mean; 2 T_mean - T_in of a linear profile
+inline constexpr double meanOfTwo = 2.0;                     // divisor of a two-value mean; 2 T_mean - T_in of a linear profile
 
 // 1/3600: litres per hour to kilograms per second, one litre counted as one kilogram.
 inline constexpr double litresPerHourToKilogramsPerSecond = 0.0002777777777777778;

@@ -1,6 +1,6 @@
 // The 33 cumulative energy meters of the building.
 //
-// Each step forms one power per channel in kJ/h (channel 32 in kJ/(h m2))
+// Each step forms one power per channel in kJ/h (irradiationPerArea in kJ/(h m2))
 // and adds the energy of one 60 s step at that power:
 //   meter_i = (meterStepFactor * power_i) + meter_i,  meterStepFactor = 1/216000
 // since P kJ/h over 60 s is P/60 kJ and 1 kWh is 3600 kJ.
@@ -19,8 +19,12 @@
 
 namespace tervalo {
 
-inline constexpr double meterStepFactor = static_cast<double>(stepSeconds) / (secondsPerHour * kilojoulesPerKilowattHour);  // kWh per (kJ/h) over one step
-static_assert(std::bit_cast<std::uint64_t>(meterStepFactor) == std::bit_cast<std::uint64_t>(4.6296296296296296e-06),
+// kWh per (kJ/h) over one step: the step over the seconds of an hour and the
+// kJ of a kWh, one correctly rounded quotient, 1/216000 to the last bit.
+inline constexpr double meterStepFactor =
+    static_cast<double>(stepSeconds) / (secondsPerHour * kilojoulesPerKilowattHour);
+static_assert(std::bit_cast<std::uint64_t>(meterStepFactor) ==
+                  std::bit_cast<std::uint64_t>(4.6296296296296296e-06),
               "one step at 1 kJ/h is 1/216000 kWh");
 
 // The per-dwelling quantities of one type that the meters need, in kJ/h.
