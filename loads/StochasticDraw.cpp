@@ -86,13 +86,22 @@ int startMinute(const StartTable& table, double u) {
 }
 
 // Poisson variate of mean lambda, by multiplying uniforms until their product
-// falls to exp(-lambda) (Knuth, TAOCP vol. 2, 3.4.1); `limit` is exp(-lambda).
-int poisson(double limit, RandomStream& random) {
+// falls to exp(-lambda) (Knuth, TAOCP vol. 2, 3.4.1). A large mean is taken in
+// parts, a sum of Poisson variates being one, so that exp(-part) and the
+// product stay far above the smallest double.
+constexpr double largestPoissonPart = 200.0;
+
+int poisson(double lambda, RandomStream& random) {
     int count = 0;
-    double product = random.uniform();
-    while (product > limit) {
-        ++count;
-        product *= random.uniform();
+    while (lambda > 0.0) {
+        const double part = lambda < largestPoissonPart ? lambda : largestPoissonPart;
+        lambda -= part;
+        const double limit = std::exp(-part);
+        double product = random.uniform();
+        while (product > limit) {
+            ++count;
+            product *= random.uniform();
+        }
     }
     return count;
 }
@@ -177,7 +186,7 @@ DrawFlowSeries stochasticDrawFlow(const StochasticOptions& options) {
             const long dayStep = static_cast<long>(d) * stepsPerDay;
             for (int k = 0; k < drawCategoryCount; ++k) {
                 const DrawCategoryDefinition& c = defaultDrawCategories[k];
-                const int count = poisson(std::exp(-(eventsPerUnitFactor[k] * factor[d])), random);
+                const int count = poisson(eventsPerUnitFactor[k] * factor[d], random);
                 for (int e = 0; e < count; ++e) {
                     const int minute = startMinute(starts[k][weekend[d] ? 1 : 0], random.uniform());
                     const double drawn = c.meanFlow + c.flowDeviation * random.normal();

@@ -26,26 +26,31 @@ double litres(const DrawFlowSeries& flow, int firstDay, int days) {
 }
 
 // The year holds what it is defined to hold: 45 l a person a day over the
-// year, the season's swing summing to nothing; holidays take their days out.
+// year, the season's swing summing to nothing; holidays take their days out;
+// a household large enough to need its daily counts drawn in parts.
 // The tolerance is the rounding of the year's sums.
 TEST(StochasticDraw, YearVolumeMeetsItsDefinition) {
     struct Case {
         const char* name;
+        std::vector<double> occupants;  // of each dwelling
         std::vector<HolidayPeriod> holidays;
-        double personDays;  // 100 people times the days with draws
+        double personDays;  // people times the days of the year
     };
     const Case cases[] = {
-        {"default building, no holidays", {}, 100.0 * 365},
-        {"two weeks of holidays in August", {{212, 14}}, 100.0 * 365},
+        {"default building, no holidays", occupantsByDwelling({}), {}, 100.0 * 365},
+        {"two weeks of holidays in August", occupantsByDwelling({}), {{212, 14}}, 100.0 * 365},
+        {"one hostel of 300 people", {300}, {}, 300.0 * 365},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StochasticOptions options = defaultBuilding();
+        StochasticOptions options;
+        options.dwellingOccupants = c.occupants;
         options.holidays = c.holidays;
         const DrawFlowSeries flow = stochasticDrawFlow(options);
+        const double people = c.personDays / daysPerYear;
         double expected = 0.0;
         for (double v : stochasticDailyVolumePerPerson(options)) {
-            expected += 100.0 * v;
+            expected += people * v;
         }
         EXPECT_NEAR(litres(flow, 0, daysPerYear), expected, 1e-9 * expected);
         if (c.holidays.empty()) {
