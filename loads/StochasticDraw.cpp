@@ -1,9 +1,9 @@
 #include "loads/StochasticDraw.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
 
+#include "loads/PortableMath.h"
 #include "loads/Random.h"
 
 namespace tervalo::loads {
@@ -96,7 +96,7 @@ int poisson(double lambda, RandomStream& random) {
     while (lambda > 0.0) {
         const double part = lambda < largestPoissonPart ? lambda : largestPoissonPart;
         lambda -= part;
-        const double limit = std::exp(-part);
+        const double limit = portableExpOfMinus(part);
         double product = random.uniform();
         while (product > limit) {
             ++count;
@@ -133,8 +133,8 @@ std::array<double, daysPerYear> dayFactors(const StochasticOptions& options,
         const double t = d;
         const double season =
             1.0 + options.seasonalAmplitude *
-                      std::cos(fullTurn * (((t + midpoint) - options.mostDrawDay) /
-                                           static_cast<double>(daysPerYear)));
+                      portableCos(fullTurn * (((t + midpoint) - options.mostDrawDay) /
+                                              static_cast<double>(daysPerYear)));
         factor[d] = holiday[d] ? 0.0 : season * (weekend[d] ? weekendFactor : weekdayFactor);
     }
     return factor;

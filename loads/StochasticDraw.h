@@ -31,7 +31,8 @@
 // broader at weekends, baths mostly in the evening.
 //
 // Each dwelling has its own stream of the seed (loads/Random.h), so the year
-// is a function of the seed alone, the same on every platform bit for bit.
+// is a function of the seed alone, the same on every platform bit for bit: its
+// exponentials and cosines are those of loads/PortableMath.h.
 #pragma once
 
 #include <array>
