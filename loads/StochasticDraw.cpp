@@ -106,12 +106,6 @@ int poisson(double lambda, RandomStream& random) {
     return count;
 }
 
-struct DrawEvent {
-    long firstStep;  // step of the start within the year
-    double flow;     // l/min, before the year's scaling
-    int category;
-};
-
 // The day's factor: season times the weekday or weekend factor, 0 on holidays.
 std::array<double, daysPerYear> dayFactors(const StochasticOptions& options,
                                            std::array<bool, daysPerYear>& weekend) {
@@ -151,66 +145,96 @@ std::array<double, daysPerYear> stochasticDailyVolumePerPerson(const StochasticO
     return volume;
 }
 
-DrawFlowSeries stochasticDrawFlow(const StochasticOptions& options) {
-    DrawFlowSeries flow(static_cast<std::size_t>(stepsPerYear), 0.0);
+namespace {
+
+// What every dwelling of one year shares: the days' factors and kinds, and
+// the start tables of each category and kind of day.
+struct YearPlan {
     std::array<bool, daysPerYear> weekend{};
-    const std::array<double, daysPerYear> factor = dayFactors(options, weekend);
+    std::array<double, daysPerYear> factor{};
     double factorSum = 0.0;
-    for (double f : factor) {
-        factorSum += f;
-    }
-
     std::array<std::array<StartTable, 2>, drawCategoryCount> starts;
-    for (int k = 0; k < drawCategoryCount; ++k) {
-        starts[k][0] = startTable(hourlyWeights(k, false));
-        starts[k][1] = startTable(hourlyWeights(k, true));
-    }
+};
 
-    std::vector<DrawEvent> events;
-    for (std::size_t dwelling = 0; dwelling < options.dwellingOccupants.size(); ++dwelling) {
-        const double meanVolume = options.dwellingOccupants[dwelling] * options.litresPerPersonDay;
-        if (!(meanVolume > 0.0)) {
+YearPlan yearPlan(const StochasticOptions& options) {
+    YearPlan plan;
+    plan.factor = dayFactors(options, plan.weekend);
+    for (double f : plan.factor) {
+        plan.factorSum += f;
+    }
+    for (int k = 0; k < drawCategoryCount; ++k) {
+        plan.starts[k][0] = startTable(hourlyWeights(k, false));
+        plan.starts[k][1] = startTable(hourlyWeights(k, true));
+    }
+    return plan;
+}
+
+void dwellingEvents(const StochasticOptions& options, const YearPlan& plan, std::size_t dwelling,
+                    std::vector<StochasticEvent>& events) {
+    events.clear();
+    const double meanVolume = options.dwellingOccupants[dwelling] * options.litresPerPersonDay;
+    if (!(meanVolume > 0.0)) {
+        return;
+    }
+    RandomStream random(options.seed, dwelling);
+    std::array<double, drawCategoryCount> eventsPerUnitFactor{};
+    for (int k = 0; k < drawCategoryCount; ++k) {
+        const DrawCategoryDefinition& c = defaultDrawCategories[k];
+        eventsPerUnitFactor[k] = (meanVolume * c.volumeShare) / (c.meanFlow * c.durationMinutes);
+    }
+    for (int d = 0; d < daysPerYear; ++d) {
+        if (plan.factor[d] == 0.0) {
             continue;
         }
-        RandomStream random(options.seed, dwelling);
-        events.clear();
-        std::array<double, drawCategoryCount> eventsPerUnitFactor{};
+        const long dayStep = static_cast<long>(d) * stepsPerDay;
         for (int k = 0; k < drawCategoryCount; ++k) {
             const DrawCategoryDefinition& c = defaultDrawCategories[k];
-            eventsPerUnitFactor[k] = (meanVolume * c.volumeShare) / (c.meanFlow * c.durationMinutes);
-        }
-        for (int d = 0; d < daysPerYear; ++d) {
-            if (factor[d] == 0.0) {
-                continue;
-            }
-            const long dayStep = static_cast<long>(d) * stepsPerDay;
-            for (int k = 0; k < drawCategoryCount; ++k) {
-                const DrawCategoryDefinition& c = defaultDrawCategories[k];
-                const int count = poisson(eventsPerUnitFactor[k] * factor[d], random);
-                for (int e = 0; e < count; ++e) {
-                    const int minute = startMinute(starts[k][weekend[d] ? 1 : 0], random.uniform());
-                    const double drawn = c.meanFlow + c.flowDeviation * random.normal();
-                    const double smallest = smallestFlowShare * c.meanFlow;
-                    events.push_back({dayStep + minute, drawn > smallest ? drawn : smallest, k});
-                }
+            const int count = poisson(eventsPerUnitFactor[k] * plan.factor[d], random);
+            for (int e = 0; e < count; ++e) {
+                const int minute = startMinute(plan.starts[k][plan.weekend[d] ? 1 : 0], random.uniform());
+                const double drawn = c.meanFlow + c.flowDeviation * random.normal();
+                const double smallest = smallestFlowShare * c.meanFlow;
+                events.push_back(
+                    {dayStep + minute, drawn > smallest ? drawn : smallest, static_cast<DrawCategory>(k)});
             }
         }
+    }
 
-        // One factor per category brings the year's volume to its definition.
-        std::array<double, drawCategoryCount> drawnVolume{};
-        for (const DrawEvent& event : events) {
-            drawnVolume[event.category] +=
-                event.flow * defaultDrawCategories[event.category].durationMinutes;
-        }
-        std::array<double, drawCategoryCount> scale{};
-        for (int k = 0; k < drawCategoryCount; ++k) {
-            const double wanted = (meanVolume * defaultDrawCategories[k].volumeShare) * factorSum;
-            scale[k] = drawnVolume[k] > 0.0 ? wanted / drawnVolume[k] : 0.0;
-        }
-        for (const DrawEvent& event : events) {
-            const double litresPerHour = (event.flow * scale[event.category]) * minutesPerHour;
+    // One factor per category brings the year's volume to its definition.
+    std::array<double, drawCategoryCount> drawnVolume{};
+    for (const StochasticEvent& event : events) {
+        const int k = static_cast<int>(event.category);
+        drawnVolume[k] += event.flow * defaultDrawCategories[k].durationMinutes;
+    }
+    std::array<double, drawCategoryCount> scale{};
+    for (int k = 0; k < drawCategoryCount; ++k) {
+        const double wanted = (meanVolume * defaultDrawCategories[k].volumeShare) * plan.factorSum;
+        scale[k] = drawnVolume[k] > 0.0 ? wanted / drawnVolume[k] : 0.0;
+    }
+    for (StochasticEvent& event : events) {
+        event.flow = event.flow * scale[static_cast<int>(event.category)];
+    }
+}
+
+}  // namespace
+
+std::vector<StochasticEvent> stochasticDwellingEvents(const StochasticOptions& options,
+                                                      std::size_t dwelling) {
+    std::vector<StochasticEvent> events;
+    dwellingEvents(options, yearPlan(options), dwelling, events);
+    return events;
+}
+
+DrawFlowSeries stochasticDrawFlow(const StochasticOptions& options) {
+    DrawFlowSeries flow(static_cast<std::size_t>(stepsPerYear), 0.0);
+    const YearPlan plan = yearPlan(options);
+    std::vector<StochasticEvent> events;
+    for (std::size_t dwelling = 0; dwelling < options.dwellingOccupants.size(); ++dwelling) {
+        dwellingEvents(options, plan, dwelling, events);
+        for (const StochasticEvent& event : events) {
+            const double litresPerHour = event.flow * minutesPerHour;
             long step = event.firstStep;
-            for (int m = 0; m < defaultDrawCategories[event.category].durationMinutes; ++m) {
+            for (int m = 0; m < defaultDrawCategories[static_cast<int>(event.category)].durationMinutes; ++m) {
                 if (step >= stepsPerYear) {
                     step -= stepsPerYear;
                 }

@@ -77,8 +77,20 @@ struct StochasticOptions {
     std::uint64_t seed = defaultStochasticSeed;
 };
 
-// The year of 525,600 steps.
+// One draw of a dwelling.
+struct StochasticEvent {
+    long firstStep = 0;                             // step of its start within the year
+    double flow = 0.0;                              // l/min, after the year's scaling
+    DrawCategory category = DrawCategory::shortDraw;  // it lasts the category's duration
+};
+
+// The year of 525,600 steps: the sum of the dwellings' events.
 DrawFlowSeries stochasticDrawFlow(const StochasticOptions& options);
+
+// The events of dwelling `dwelling` (an index into dwellingOccupants), in the
+// order they are drawn: day by day, category by category.
+std::vector<StochasticEvent> stochasticDwellingEvents(const StochasticOptions& options,
+                                                      std::size_t dwelling);
 
 // The expected volume of one person on each day of the year, l: the
 // definition the generated year meets in sum.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "loads/Building.h"
@@ -59,6 +60,46 @@ TEST(StochasticDraw, YearVolumeMeetsItsDefinition) {
             EXPECT_EQ(litres(flow, 213, 12), 0.0);  // wholly inside, clear of draws running over midnight
             EXPECT_LT(expected, 45.0 * c.personDays);
         }
+    }
+}
+
+// One dwelling of the method's reference 200 l a day without a season: its
+// categories hold their shares of the volume exactly, and their counts over
+// the year match the method's events a day within four standard deviations
+// of a Poisson count of that mean.
+TEST(StochasticDraw, CategoriesKeepTheMethodsSharesAndCounts) {
+    StochasticOptions options;
+    options.dwellingOccupants = {1};
+    options.litresPerPersonDay = 200;
+    options.seasonalAmplitude = 0;
+    struct Case {
+        const char* name;
+        DrawCategory category;
+        double share;      // of the volume
+        double perDay;     // events a day at 200 l
+        int minutes;       // duration of one
+    };
+    const Case cases[] = {
+        {"short", DrawCategory::shortDraw, 0.14, 28, 1},
+        {"medium", DrawCategory::mediumDraw, 0.36, 12, 1},
+        {"bath", DrawCategory::bath, 0.10, 1.0 / 7, 10},
+        {"shower", DrawCategory::shower, 0.40, 2, 5},
+    };
+    const std::vector<StochasticEvent> events = stochasticDwellingEvents(options, 0);
+    const double yearVolume = 200.0 * daysPerYear;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double count = 0;
+        double volume = 0.0;
+        for (const StochasticEvent& event : events) {
+            if (event.category == c.category) {
+                ++count;
+                volume += event.flow * c.minutes;
+            }
+        }
+        EXPECT_NEAR(volume, c.share * yearVolume, 1e-12 * yearVolume);
+        const double expected = c.perDay * daysPerYear;
+        EXPECT_NEAR(count, expected, 4.0 * std::sqrt(expected));
     }
 }
 
