@@ -5,6 +5,7 @@
 // threshold of a Poisson draw.
 #pragma once
 
+#include <array>
 #include <numbers>
 
 namespace tervalo::loads {
@@ -26,14 +27,21 @@ inline double portableExpOfMinus(double x) {
         6.616261056709485e-112,  // exp(-256)
         4.377491037053051e-223,  // exp(-512)
     };
+    // Horner's scheme on the coefficients (-1)^n / n!, formed at compile time.
     constexpr int seriesTerms = 20;
+    constexpr auto coefficients = [] {
+        std::array<double, seriesTerms + 1> c{};
+        c[0] = 1.0;
+        for (int n = 1; n <= seriesTerms; ++n) {
+            c[n] = -c[n - 1] / n;
+        }
+        return c;
+    }();
     const int whole = static_cast<int>(x);
     const double fraction = x - whole;
-    double term = 1.0;
-    double sum = 1.0;
-    for (int n = 1; n <= seriesTerms; ++n) {
-        term = term * (-fraction) / n;
-        sum += term;
+    double sum = coefficients[seriesTerms];
+    for (int n = seriesTerms - 1; n >= 0; --n) {
+        sum = sum * fraction + coefficients[n];
     }
     for (int bit = 0; bit < 10; ++bit) {
         if ((whole >> bit) & 1) {

@@ -12,7 +12,8 @@
 //             xorshift-rotate state, output rotl(s1 * 5, 7) * 9
 //   uniform   the top 53 bits times 2^-53, exact, in [0, 1)
 //   normal    the sum of twelve uniforms less 6 (Irwin-Hall): mean 0,
-//             variance 1, bounded by +-6
+//             variance 1, bounded by +-6; the uniforms of 16 bits each,
+//             four to an output
 #pragma once
 
 #include <array>
@@ -60,15 +61,24 @@ public:
         return static_cast<double>(next() >> (64 - mantissaBits)) * unitOfLastPlace;
     }
 
-    // Approximately standard normal, bounded by +-6.
+    // Approximately standard normal, bounded by +-6: twelve uniforms of 16
+    // bits, the four quarters of three outputs, each taken at the middle of
+    // its 2^-16 interval so that its mean is exactly 1/2; their integer sum
+    // is exact, and one conversion and subtraction remain.
     double normal() {
-        constexpr int summands = 12;
-        constexpr double mean = 6.0;
-        double sum = 0.0;
-        for (int i = 0; i < summands; ++i) {
-            sum += uniform();
+        constexpr int outputs = 3;
+        constexpr int quartersPerOutput = 4;
+        constexpr std::uint64_t quarterMask = 0xFFFF;
+        constexpr double uniforms = outputs * quartersPerOutput;
+        constexpr double interval = 1.0 / 65536.0;  // 2^-16
+        std::uint64_t sum = 0;
+        for (int i = 0; i < outputs; ++i) {
+            const std::uint64_t bits = next();
+            for (int q = 0; q < quartersPerOutput; ++q) {
+                sum += (bits >> (16 * q)) & quarterMask;
+            }
         }
-        return sum - mean;
+        return (static_cast<double>(sum) + 0.5 * uniforms) * interval - 0.5 * uniforms;
     }
 
     // A whole number uniform in [low, high].
