@@ -7,6 +7,7 @@
 
 #include "loads/Building.h"
 #include "loads/ProfileSummary.h"
+#include "loads/YearFingerprint.h"
 
 namespace tervalo::loads {
 namespace {
@@ -142,6 +143,13 @@ TEST(StochasticDraw, SeasonAndWeekShapeTheYear) {
         (weekend ? weekendEarly : weekdayEarly) += early / (weekend ? 104.0 : 261.0);
     }
     EXPECT_GT(weekdayEarly, 1.5 * weekendEarly);
+}
+
+// The default building's year of the default seed, pinned: the figure is that
+// of this build and of the 32-bit Windows build alike, and a change to any bit
+// of the year is a change of the generator.
+TEST(StochasticDraw, DefaultYearIsPinned) {
+    EXPECT_EQ(yearFingerprint(stochasticDrawFlow(defaultBuilding())), 0xCDD264258606A896ULL);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loads/ProfileSummary.h"
+#include "loads/YearFingerprint.h"
 
 namespace tervalo::loads {
 namespace {
@@ -96,6 +97,14 @@ TEST(TappingCycle, NoDrawWithoutATemperatureRise) {
     options.tapSetpointTemperature = 10.0;
     const DrawFlowSeries flow = tappingDrawFlow(options, standardCold);
     EXPECT_EQ(summarizeProfile(flow, 1, 1).peakFlow, 0.0);
+}
+
+// Forty dwellings' M cycle over 10 degC cold water with the default seed,
+// pinned like the stochastic year.
+TEST(TappingCycle, DefaultYearIsPinned) {
+    TappingOptions options;
+    options.dwellings = 40;
+    EXPECT_EQ(yearFingerprint(tappingDrawFlow(options, standardCold)), 0xB21B26A720F7C2F9ULL);
 }
 
 }  // namespace
