@@ -194,4 +194,17 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
     return result;
 }
 
+void writeDrawProfileCsv(std::ostream& output, std::span<const double> flow) {
+    output << profileTimeColumn << ',' << profileFlowColumn << '\n';
+    char text[64];
+    const long secondsPerStep = static_cast<long>(stepSeconds);
+    for (std::size_t i = 0; i < flow.size(); ++i) {
+        const auto [end, code] = std::to_chars(text, text + sizeof text, flow[i]);
+        (void)code;  // 64 characters hold any double
+        output << static_cast<long>(i) * secondsPerStep << ',';
+        output.write(text, end - text);
+        output << '\n';
+    }
+}
+
 }  // namespace tervalo::loads

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <istream>
+#include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,5 +35,10 @@ struct ProfileReadResult {
 
 // Reads the profile from `input`; `fileName` names it in messages.
 ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileName);
+
+// Writes `flow` (l/h per 60 s step) as the profile that readDrawProfileCsv
+// reads back bit for bit: the header, then one row a step with the time in
+// whole seconds and the flow in the shortest form that round-trips.
+void writeDrawProfileCsv(std::ostream& output, std::span<const double> flow);
 
 }  // namespace tervalo::loads

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "loads/StochasticDraw.h"
+#include "loads/YearFingerprint.h"
+
 namespace tervalo::loads {
 namespace {
 
@@ -100,6 +103,20 @@ TEST(ProfileFile, BadProfilesGetOneClearMessage) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read(c.csv).error, c.message);
     }
+}
+
+// What the profile writer puts out, the reader takes back bit for bit: a
+// stochastic year, whose flows have all their digits.
+TEST(ProfileFile, WrittenYearReadsBackBitForBit) {
+    StochasticOptions options;
+    options.dwellingOccupants = {2, 3};
+    const DrawFlowSeries year = stochasticDrawFlow(options);
+    std::ostringstream written;
+    writeDrawProfileCsv(written, year);
+    const ProfileReadResult result = read(written.str());
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_EQ(result.flow.size(), year.size());
+    EXPECT_EQ(yearFingerprint(result.flow), yearFingerprint(year));
 }
 
 }  // namespace
