@@ -25,11 +25,20 @@ double drawProfile(double hour) {
 
 }  // namespace
 
-ReferenceDrawOff::ReferenceDrawOff(const ReferenceDrawOffOptions& options) : options_(options) {
+ReferenceDrawOff::ReferenceDrawOff(const ReferenceDrawOffOptions& options)
+    : ReferenceDrawOff(options, options.buildingDwellingCount * options.dailyHotWaterPerDwelling) {}
+
+ReferenceDrawOff ReferenceDrawOff::withMeanDailyVolume(double meanDailyVolume) {
+    return ReferenceDrawOff({.buildingDwellingCount = 1.0, .dailyHotWaterPerDwelling = meanDailyVolume},
+                            meanDailyVolume);
+}
+
+ReferenceDrawOff::ReferenceDrawOff(const ReferenceDrawOffOptions& options, double meanDailyVolume)
+    : options_(options) {
     for (int d = 0; d < drawOffYearDays; ++d) {
         const double t = d;
         dayVolumes_[d] =
-            (options_.buildingDwellingCount * options_.dailyHotWaterPerDwelling) *
+            meanDailyVolume *
             (1.0 + drawSeasonalAmplitude * cosineCycle(t + midpoint, largestDrawDay, daysPerYear));
     }
 

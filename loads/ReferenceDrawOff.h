@@ -1,9 +1,12 @@
 // The hot-water draw-off of the built-in reference year: the building's
 // flow for each of the 525,600 minutes of a 365-day year, sampled at the
-// minute's midpoint and repeating after the year.
+// minute's midpoint and repeating after the year. The one home of its peak
+// table and daily shape: the reference source of loads/ScaledReferenceDraw.h
+// samples it for the building actually simulated.
 //
-//   day volume   V_day = dwellings 112.5 l (1 + 0.1 cos(2 pi (t_d + 1/2 - 15) / 365)),
-//                taken at the day's noon, so that the year draws dwellings 112.5 l 365
+//   day volume   V_day = V_mean (1 + 0.1 cos(2 pi (t_d + 1/2 - 15) / 365)),
+//                taken at the day's noon, so that the year draws V_mean 365;
+//                V_mean = dwellings 112.5 l by default (100 people at 45 l)
 //   daily shape  5 % evenly over 24 h and Gaussian peaks at 07:30 (35 %,
 //                sigma 1 h), 12:30 (15 %, sigma 1.5 h) and 20:00 (45 %,
 //                sigma 1.75 h), wrapped around midnight, normalised so that
@@ -47,6 +50,10 @@ class ReferenceDrawOff {
 public:
     explicit ReferenceDrawOff(const ReferenceDrawOffOptions& options = {});
 
+    // The same year for a building whose days draw `meanDailyVolume` litres
+    // on the year's mean, whatever the dwellings and people that make it up.
+    static ReferenceDrawOff withMeanDailyVolume(double meanDailyVolume);
+
     // The building's draw-off in minute `minute` (0-based, minute 0 starts
     // at 00:00 on 1 January), l/h; minutes outside the year wrap around it.
     double buildingDrawFlowAt(long minute) const;
@@ -54,6 +61,8 @@ public:
     const ReferenceDrawOffOptions& options() const { return options_; }
 
 private:
+    ReferenceDrawOff(const ReferenceDrawOffOptions& options, double meanDailyVolume);
+
     ReferenceDrawOffOptions options_;
     std::array<double, drawOffYearDays> dayVolumes_{};  // the building's hot water of each day, l
     std::array<double, minutesPerDay> minuteRates_{};  // share of the day's volume per hour in each minute, 1/h
