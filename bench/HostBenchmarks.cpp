@@ -9,13 +9,16 @@
 #include <streambuf>
 #include <vector>
 
-#include "app/Reference.h"
-#include "app/ReferenceYear.h"
-#include "app/Run.h"
+#include "cli/Run.h"
+#include "cli/SummaryReport.h"
 #include "model/Model.h"
+#include "runner/ReferenceYear.h"
 
-namespace tervalo::host {
+namespace tervalo::cli {
 namespace {
+
+using runner::ReferenceYear;
+using runner::writeReferenceCsv;
 
 constexpr long yearSteps = ReferenceYear::stepCount;
 
@@ -116,6 +119,6 @@ void HostRunOfTheWrittenYear(benchmark::State& state) {
 BENCHMARK(HostRunOfTheWrittenYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-}  // namespace tervalo::host
+}  // namespace tervalo::cli
 
 BENCHMARK_MAIN();

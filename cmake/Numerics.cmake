@@ -11,3 +11,13 @@ function(tervalo_model_numerics target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic)
 endfunction()
+
+# A library of the model (core to capi): hidden symbols, so that only the C
+# interface leaves the shared library, and the records declared for export.
+function(tervalo_model_library target)
+    tervalo_model_numerics(${target})
+    target_compile_definitions(${target} PUBLIC TERVALO_BUILDING_LIBRARY)
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/Units.h"
-#include "solar/DegreeCosine.h"
+#include "core/NonFinite.h"
+#include "core/Units.h"
 
 namespace tervalo {
 
@@ -85,22 +85,6 @@ void computePipeSegment(double inletTemperature, double massFlow, double ambient
     outputs.flow = massFlow;
 }
 
-void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
-                        double meanTemperature, double outletTemperature,
-                        PipeSegmentOutputs& outputs, double fluidHeatCapacity, double diameter,
-                        double timeStep, double insulationThickness, double length,
-                        double insulationConductivity) {
-    PipeSegmentParameters parameters;
-    parameters.fluidHeatCapacity = fluidHeatCapacity;
-    parameters.diameter = diameter;
-    parameters.timeStep = timeStep;
-    parameters.insulationThickness = insulationThickness;
-    parameters.length = length;
-    parameters.insulationConductivity = insulationConductivity;
-    computePipeSegment(inletTemperature, massFlow, ambientTemperature, meanTemperature,
-                       outletTemperature, outputs, computePipeSegmentProperties(parameters));
-}
-
 void PipeSegment::initialize() {
     heldInletTemperature_.held = initialHeldInletTemperature;
     heldMassFlow_.held = initialHeldMassFlow;
@@ -110,11 +94,6 @@ void PipeSegment::initialize() {
     stepOutputs_ = PipeSegmentOutputs{};
     stepMeanTemperature_ = 0.0;
     stepSelectedOutletTemperature_ = 0.0;
-}
-
-double PipeSegment::output(double inletTemperature, double ambientTemperature,
-                           const PipeSegmentParameters& parameters) {
-    return output(inletTemperature, ambientTemperature, computePipeSegmentProperties(parameters));
 }
 
 double PipeSegment::output(double inletTemperature, double ambientTemperature,

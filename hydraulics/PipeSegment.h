@@ -11,8 +11,8 @@
 // and the outlet is read off a linear profile, 2 T_mean - T_in.
 #pragma once
 
-#include "model/ClampedIntegrator.h"
-#include "model/UnitDelay.h"
+#include "core/ClampedIntegrator.h"
+#include "core/UnitDelay.h"
 
 namespace tervalo {
 
@@ -53,20 +53,12 @@ struct PipeSegmentProperties {
 
 PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& parameters);
 
-// The segment calculation on a pipe's properties; the same results as the
-// full calculation below with the parameters the properties came from.
+// The stateless segment calculation on a pipe's properties. A NaN massFlow
+// counts as meeting the flush flow (rate 0) and as positive (indicator 1,
+// loss from the mean of inlet and outlet).
 void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
                         double meanTemperature, double outletTemperature,
                         PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties);
-
-// The stateless segment calculation. A NaN massFlow counts as meeting the
-// flush flow (rate 0) and as positive (indicator 1, loss from the mean of
-// inlet and outlet).
-void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
-                        double meanTemperature, double outletTemperature,
-                        PipeSegmentOutputs& outputs, double fluidHeatCapacity, double diameter,
-                        double timeStep, double insulationThickness, double length,
-                        double insulationConductivity);
 
 // Mass flow that replaces a third of the pipe's contents in one time step, kg/s.
 double pipeFlushFlow(double diameter, double length, double timeStep);
@@ -83,8 +75,6 @@ public:
     // outlet temperature: the flushed outlet while the held flow exceeds the
     // flush flow (or is NaN), else 2 T_mean - T_in for a positive held flow,
     // else T_mean.
-    double output(double inletTemperature, double ambientTemperature,
-                  const PipeSegmentParameters& parameters);
     double output(double inletTemperature, double ambientTemperature,
                   const PipeSegmentProperties& properties);
 

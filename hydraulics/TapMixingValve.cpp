@@ -1,6 +1,6 @@
 #include "hydraulics/TapMixingValve.h"
 
-#include "model/Units.h"
+#include "core/Units.h"
 
 namespace tervalo {
 

@@ -1,5 +1,7 @@
 #include "model/DrawSplit.h"
 
+#include "core/Units.h"
+
 namespace tervalo {
 
 namespace {
@@ -27,11 +29,6 @@ DwellingTypeArray splitBuildingDrawOff(const DwellingTypeArray& shares, double d
         flows[type] = shares[type] * base;
     }
     return flows;
-}
-
-DwellingTypeArray splitBuildingDrawOff(const Parameters& parameters, double buildingDrawFlow) {
-    return splitBuildingDrawOff(dwellingShares(parameters), parameters.drawFlowFactor,
-                                buildingDrawFlow);
 }
 
 }  // namespace tervalo

@@ -1,6 +1,8 @@
 #include "model/Model.h"
 
+#include "core/Units.h"
 #include "model/DrawSplit.h"
+#include "model/SolarDistributionLoop.h"
 
 namespace tervalo {
 
@@ -65,19 +67,21 @@ void Model::step() noexcept {
             s.dwellings[type].meterQuantities(), p.*dwellingTypeFields[type].dwellingCount);
     }
 
-    CollectorWeather weather;
-    weather.irradianceTotal = u.irradianceTotal;
-    weather.irradianceDiffuse = u.irradianceDiffuse;
-    weather.incidenceAngle = u.incidenceAngle;
-    weather.outdoorTemperature = u.outdoorTemperature;
-    CollectorParameters collectorParameters;
-    collectorParameters.opticalEfficiency = p.collectorOpticalEfficiency;
-    collectorParameters.incidenceAngleCoefficient = p.incidenceAngleCoefficient;
-    collectorParameters.lossCoefficient1 = p.collectorLossCoefficient1;
-    collectorParameters.lossCoefficient2 = p.collectorLossCoefficient2;
-    collectorParameters.heatCapacity = p.collectorHeatCapacity;
-    collectorParameters.area = p.collectorArea;
-    collectorParameters.solarFluidHeatCapacity = p.solarFluidHeatCapacity;
+    const CollectorWeather weather{
+        .irradianceTotal = u.irradianceTotal,
+        .irradianceDiffuse = u.irradianceDiffuse,
+        .incidenceAngle = u.incidenceAngle,
+        .outdoorTemperature = u.outdoorTemperature,
+    };
+    const CollectorParameters collectorParameters{
+        .opticalEfficiency = p.collectorOpticalEfficiency,
+        .incidenceAngleCoefficient = p.incidenceAngleCoefficient,
+        .lossCoefficient1 = p.collectorLossCoefficient1,
+        .lossCoefficient2 = p.collectorLossCoefficient2,
+        .heatCapacity = p.collectorHeatCapacity,
+        .area = p.collectorArea,
+        .solarFluidHeatCapacity = p.solarFluidHeatCapacity,
+    };
     const CollectorHeatBalance balance = s.collector.heatBalance(weather, collectorParameters);
 
     const double collectorInletTemperature =

@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "hydraulics/SolarDistributionLoop.h"
 #include "model/DrawSplit.h"
+#include "model/DwellingUnit.h"
 #include "model/EnergyMeters.h"
+#include "model/SolarDistributionLoop.h"
 #include "solar/CollectorField.h"
 #include "solar/SolarPumpControl.h"
-#include "storage/DwellingUnit.h"
 
 namespace tervalo {
 

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=ON -DTERVALO_BUILD_WINDOWS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -1,7 +1,7 @@
 #include "solar/CollectorField.h"
 
-#include "model/Units.h"
-#include "solar/DegreeCosine.h"
+#include "core/DegreeCosine.h"
+#include "core/Units.h"
 
 namespace tervalo {
 

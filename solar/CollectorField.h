@@ -11,8 +11,8 @@
 // flow held from the primary return pipe of the previous step.
 #pragma once
 
-#include "model/ClampedIntegrator.h"
-#include "model/UnitDelay.h"
+#include "core/ClampedIntegrator.h"
+#include "core/UnitDelay.h"
 
 namespace tervalo {
 

@@ -21,11 +21,10 @@ SolarPumpControlOutputs SolarPumpControl::evaluate(double collectorOutletTempera
     // A NaN outlet temperature fails the test and stops the pump.
     const double limitTerm = collectorOutletTemperature <= collectorTemperatureLimit ? 1.0 : 0.0;
 
-    SolarPumpControlOutputs outputs;
-    outputs.pumpCommand = limitTerm * differential * returnLimit;
-    outputs.loopFlow =
-        ((collectorSpecificFlow * collectorArea) / secondsPerHour) * pumpCommand_.output();
-    return outputs;
+    return {
+        .pumpCommand = limitTerm * differential * returnLimit,
+        .loopFlow = ((collectorSpecificFlow * collectorArea) / secondsPerHour) * pumpCommand_.output(),
+    };
 }
 
 void SolarPumpControl::update(double pumpCommand) { pumpCommand_.update(pumpCommand); }

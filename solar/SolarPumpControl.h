@@ -6,9 +6,9 @@
 //   loopFlow = ((specificFlow * area) / 3600) * (command held from the previous step)
 #pragma once
 
-#include "model/HysteresisRelay.h"
-#include "model/UnitDelay.h"
-#include "model/Units.h"
+#include "core/HysteresisRelay.h"
+#include "core/UnitDelay.h"
+#include "core/Units.h"
 
 namespace tervalo {
 

@@ -10,8 +10,8 @@
 
 #include <array>
 
-#include "model/HysteresisRelay.h"
-#include "model/Units.h"
+#include "core/HysteresisRelay.h"
+#include "core/Units.h"
 #include "storage/StorageTank.h"
 
 namespace tervalo {

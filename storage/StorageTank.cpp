@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "model/Units.h"
-#include "solar/DegreeCosine.h"
+#include "core/NonFinite.h"
+#include "core/Units.h"
 
 namespace tervalo {
 namespace {
@@ -231,41 +231,37 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
     return exchange;
 }
 
-void resetStorageTank(TankState& tankState) { tankState.initialised = false; }
+void resetStorageTank(TankState& tankState, const NodeArray& initialTemperatures) {
+    tankState.nodeTemperatures = initialTemperatures;
+    tankState.stepStartTemperatures = initialTemperatures;
+}
 
-void computeStorageTank(double coldTemperature, double tankDrawFlow,
-                        double solarInletTemperature, double solarFlow,
-                        double backupInletTemperature, double backupFlow,
-                        double surroundingTemperature, double carriedDrawVolume,
-                        const std::array<double, tankNodeCount>& heaterPowers,
-                        TankOutputs& outputs, TankState& tankState,
-                        const std::array<double, tankNodeCount>& initialTemperatures,
-                        double backupCoilTransferCoefficient, double solarCoilTransferCoefficient,
-                        double tankLossCoefficient, double tankVolume, double waterHeatCapacity,
-                        double backupFluidHeatCapacity, double solarFluidHeatCapacity,
-                        double timeStep, double upperZoneVolumeFraction,
-                        double backupCoilHeightFraction, double solarCoilHeightFraction) {
+TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
+                               TankState& tankState) {
     NodeArray& t = tankState.nodeTemperatures;
     NodeArray& s = tankState.stepStartTemperatures;
-
-    if (!tankState.initialised) {
-        t = initialTemperatures;
-        tankState.initialised = true;
-        s = initialTemperatures;
-    }
     s = t;
 
+    const double coldTemperature = inputs.coldTemperature;
+    const double tankDrawFlow = inputs.drawFlow;
+    const double tankVolume = config.volume;
+    const double timeStep = config.timeStep;
+    const double waterHeatCapacity = config.waterHeatCapacity;
+    const double backupCoilHeightFraction = config.backupCoilHeightFraction;
+    const double solarCoilHeightFraction = config.solarCoilHeightFraction;
+    const NodeArray& heaterPowers = inputs.heaterPowers;
+
     NodeArray nodeVolumes{};  // m3
-    const double subStepBound = splitNodeVolumes(tankVolume, upperZoneVolumeFraction,
+    const double subStepBound = splitNodeVolumes(tankVolume, config.upperZoneVolumeFraction,
                                                  backupCoilHeightFraction, solarCoilHeightFraction,
                                                  nodeVolumes);
 
     NodeArray nodeLossCoefficients{};  // W/K
     for (int node = 1; node <= tankNodeCount; ++node) {
-        nodeLossCoefficients[at(node)] = (tankLossCoefficient * nodeVolumes[at(node)]) / tankVolume;
+        nodeLossCoefficients[at(node)] = (config.lossCoefficient * nodeVolumes[at(node)]) / tankVolume;
     }
 
-    const double drawVolume = (tankDrawFlow * timeStep) / tankWaterDensity + carriedDrawVolume;
+    const double drawVolume = (tankDrawFlow * timeStep) / tankWaterDensity + inputs.carriedDrawVolume;
     const double drawHeatFlow = ((wattsToKilojoulesPerHour * tankDrawFlow) * waterHeatCapacity) *
                                 (coldTemperature - t[at(tankNodeCount)]);
 
@@ -285,11 +281,12 @@ void computeStorageTank(double coldTemperature, double tankDrawFlow,
         backupCoilHeightFraction, backupCoilNode, volumeFractions, t, drawMeanTemperatures);
 
     const CoilExchange solarCoil =
-        coilOutletTemperature(solarInletTemperature, solarFlow, solarFluidHeatCapacity,
-                              solarCoilTransferCoefficient, solarZoneTemperature, t[at(solarCoilNode)]);
+        coilOutletTemperature(inputs.solarInletTemperature, inputs.solarFlow,
+                              config.solarFluidHeatCapacity, config.solarCoilTransferCoefficient,
+                              solarZoneTemperature, t[at(solarCoilNode)]);
     const CoilExchange backupCoil = coilOutletTemperature(
-        backupInletTemperature, backupFlow, backupFluidHeatCapacity, backupCoilTransferCoefficient,
-        backupZoneTemperature, t[at(backupCoilNode)]);
+        inputs.backupInletTemperature, inputs.backupFlow, config.backupFluidHeatCapacity,
+        config.backupCoilTransferCoefficient, backupZoneTemperature, t[at(backupCoilNode)]);
 
     // Each coil gives all its heat to the node where it starts.
     NodeArray solarCoilHeat{};   // W
@@ -299,7 +296,7 @@ void computeStorageTank(double coldTemperature, double tankDrawFlow,
 
     NodeArray losses{};  // W
     for (int node = 1; node <= tankNodeCount; ++node) {
-        losses[at(node)] = (t[at(node)] - surroundingTemperature) * nodeLossCoefficients[at(node)];
+        losses[at(node)] = (t[at(node)] - inputs.surroundingTemperature) * nodeLossCoefficients[at(node)];
     }
 
     for (int node = 1; node <= tankNodeCount; ++node) {
@@ -310,10 +307,11 @@ void computeStorageTank(double coldTemperature, double tankDrawFlow,
 
     removeInversions(nodeVolumes, t);
 
+    TankOutputs outputs;
     outputs.nodeTemperatures = t;
     outputs.hotOutletTemperature = t[at(tankNodeCount)];
     outputs.solarCoilOutletTemperature = solarCoil.outletTemperature;
-    outputs.solarCoilFlow = solarFlow;
+    outputs.solarCoilFlow = inputs.solarFlow;
     outputs.remainingDrawVolume = remainingDrawVolume;
     outputs.drawHeatFlow = drawHeatFlow;
     outputs.solarCoilHeatFlow = wattsToKilojoulesPerHour * solarCoil.heat;
@@ -321,6 +319,7 @@ void computeStorageTank(double coldTemperature, double tankDrawFlow,
                              wattsToKilojoulesPerHour * heaterPowers[at(backupCoilNode)];
     outputs.lossHeatFlow =
         -((((losses[at(1)] + losses[at(2)]) + losses[at(3)]) + losses[at(4)]) * wattsToKilojoulesPerHour);
+    return outputs;
 }
 
 }  // namespace tervalo

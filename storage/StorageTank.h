@@ -35,7 +35,34 @@ inline constexpr std::array<double, tankNodeCount> initialTankTemperatures = {18
 struct TankState {
     std::array<double, tankNodeCount> nodeTemperatures{};       // node temperatures, degC
     std::array<double, tankNodeCount> stepStartTemperatures{};  // copy taken at the start of a call, degC
-    bool initialised = false;  // false until the first call has loaded the initial temperatures
+};
+
+// What the tank's parameters fix; read from the parameter record at every step.
+struct TankConfig {
+    double volume = 0.0;                         // water volume of the tank, m3
+    double lossCoefficient = 0.0;                // heat-loss coefficient of the whole tank, W/K
+    double solarCoilTransferCoefficient = 0.0;   // UA of the solar coil, W/K
+    double solarCoilHeightFraction = 0.0;        // height of the solar coil over the tank height
+    double backupCoilTransferCoefficient = 0.0;  // UA of the backup coil, W/K
+    double backupCoilHeightFraction = 0.0;       // height of the backup coil over the tank height, 0 for none
+    double upperZoneVolumeFraction = 0.0;        // share of the volume in nodes 3 and 4 of a two-zone tank
+    double waterHeatCapacity = 0.0;              // specific heat of the tank water, J/(kg K)
+    double backupFluidHeatCapacity = 0.0;        // specific heat of the backup coil's heating water, J/(kg K)
+    double solarFluidHeatCapacity = 0.0;         // specific heat of the solar fluid, J/(kg K)
+    double timeStep = 0.0;                       // step of the draw-off volume and the node balance, s
+};
+
+// What reaches the tank in one step.
+struct TankInputs {
+    double coldTemperature = 0.0;         // cold water entering node 1, degC
+    double drawFlow = 0.0;                // water drawn from the top, kg/s
+    double solarInletTemperature = 0.0;   // solar fluid entering the solar coil, degC
+    double solarFlow = 0.0;               // solar fluid through the solar coil, kg/s
+    double backupInletTemperature = 0.0;  // heating water entering the backup coil, degC
+    double backupFlow = 0.0;              // heating water through the backup coil, kg/s
+    double surroundingTemperature = 0.0;  // air around the tank, degC
+    double carriedDrawVolume = 0.0;       // draw-off volume carried over from the previous step, m3
+    std::array<double, tankNodeCount> heaterPowers{};  // electric power into nodes 1 to 4, W
 };
 
 struct TankOutputs {
@@ -68,20 +95,12 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
                                    double fluidHeatCapacity, double transferCoefficient,
                                    double zoneTemperature, double nodeTemperature);
 
-// Marks the tank as not yet initialised; the next call loads its initial temperatures.
-void resetStorageTank(TankState& tankState);
+// Loads the initial node temperatures: the one way a tank starts a run.
+void resetStorageTank(TankState& tankState,
+                      const std::array<double, tankNodeCount>& initialTemperatures = initialTankTemperatures);
 
-void computeStorageTank(double coldTemperature, double tankDrawFlow,
-                        double solarInletTemperature, double solarFlow,
-                        double backupInletTemperature, double backupFlow,
-                        double surroundingTemperature, double carriedDrawVolume,
-                        const std::array<double, tankNodeCount>& heaterPowers,
-                        TankOutputs& outputs, TankState& tankState,
-                        const std::array<double, tankNodeCount>& initialTemperatures,
-                        double backupCoilTransferCoefficient, double solarCoilTransferCoefficient,
-                        double tankLossCoefficient, double tankVolume, double waterHeatCapacity,
-                        double backupFluidHeatCapacity, double solarFluidHeatCapacity,
-                        double timeStep, double upperZoneVolumeFraction,
-                        double backupCoilHeightFraction, double solarCoilHeightFraction);
+// Advances the tank by one step from its node temperatures.
+TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
+                               TankState& tankState);
 
 }  // namespace tervalo

@@ -8,8 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "hydraulics/SolarDistributionLoop.h"
-#include "model/ParameterTable.h"
 #include "support/Bits.h"
 
 namespace tervalo {
@@ -58,9 +56,7 @@ PipeSegmentOutputs compute(double inletTemperature, double massFlow, double ambi
                            const PipeSegmentParameters& pipe) {
     PipeSegmentOutputs outputs;
     computePipeSegment(inletTemperature, massFlow, ambientTemperature, meanTemperature,
-                       outletTemperature, outputs, pipe.fluidHeatCapacity, pipe.diameter,
-                       pipe.timeStep, pipe.insulationThickness, pipe.length,
-                       pipe.insulationConductivity);
+                       outletTemperature, outputs, computePipeSegmentProperties(pipe));
     return outputs;
 }
 
@@ -77,6 +73,9 @@ struct GeometryCase {
     double expectedFlushFlow;           // kg/s
     std::uint64_t flushFlowBits;        // the flush flow as pi d d / 4 L 1000 / dt / 3 gives it
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -157,6 +156,9 @@ struct FormulaCase {
     double flowingIndicator;
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.name; }
+
 class PipeSegmentFormulaTest : public ::testing::TestWithParam<FormulaCase> {};
 
 TEST_P(PipeSegmentFormulaTest, OutputsMatchTheWrittenEquationBitForBit) {
@@ -227,6 +229,9 @@ struct RegimeCase {
     Outlet outlet;
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const RegimeCase& c, std::ostream* os) { *os << c.name; }
+
 class PipeSegmentRegimeTest : public ::testing::TestWithParam<RegimeCase> {};
 
 TEST_P(PipeSegmentRegimeTest, RateIndicatorAndOutletSelection) {
@@ -238,9 +243,9 @@ TEST_P(PipeSegmentRegimeTest, RateIndicatorAndOutletSelection) {
 
     PipeSegment pipe;
     pipe.initialize();
-    pipe.output(firstInlet, ambient, primaryPipe);
+    pipe.output(firstInlet, ambient, computePipeSegmentProperties(primaryPipe));
     pipe.update(firstInlet, massFlow);
-    const double selected = pipe.output(secondInlet, ambient, primaryPipe);
+    const double selected = pipe.output(secondInlet, ambient, computePipeSegmentProperties(primaryPipe));
 
     const PipeSegmentOutputs& outputs = pipe.outputs();
     if (c.rateIsZero) {
@@ -296,7 +301,7 @@ protected:
 
     // One whole step: output phase with this inlet, update with this flow.
     double step(double inletTemperature, double massFlow) {
-        const double selected = pipe.output(inletTemperature, ambient, primaryPipe);
+        const double selected = pipe.output(inletTemperature, ambient, computePipeSegmentProperties(primaryPipe));
         pipe.update(inletTemperature, massFlow);
         return selected;
     }
@@ -314,7 +319,7 @@ TEST_F(PipeSegmentSequenceTest, InitializeSetsTheHeldValues) {
 }
 
 TEST_F(PipeSegmentSequenceTest, FirstStepStartsAtTheInletAndSeesNoFlow) {
-    const double selected = pipe.output(40.0, ambient, primaryPipe);
+    const double selected = pipe.output(40.0, ambient, computePipeSegmentProperties(primaryPipe));
     EXPECT_EQ(pipe.meanTemperature(), 40.0);
     EXPECT_EQ(selected, 40.0);
     // The calculation ran on the initial held values 30, 0, 50, 50.
@@ -325,7 +330,7 @@ TEST_F(PipeSegmentSequenceTest, FirstStepStartsAtTheInletAndSeesNoFlow) {
 }
 
 TEST_F(PipeSegmentSequenceTest, UpdateStoresTheStepAndLeavesItsSignalsAlone) {
-    pipe.output(40.0, ambient, primaryPipe);
+    pipe.output(40.0, ambient, computePipeSegmentProperties(primaryPipe));
     const PipeSegmentOutputs before = pipe.outputs();
     const double meanBefore = pipe.meanTemperature();
     const double selectedBefore = pipe.selectedOutletTemperature();
@@ -353,7 +358,7 @@ TEST_F(PipeSegmentSequenceTest, StandstillRateComesFromTheMeanHeldOneStepBack) {
     step(40.0, 0.0);
     // Step 1 integrated the rate of the initial held mean of 50, not of its own mean of 40.
     const double firstRate = compute(30.0, 0.0, ambient, 50.0, 50.0, primaryPipe).temperatureRate;
-    const double selected = pipe.output(45.0, ambient, primaryPipe);
+    const double selected = pipe.output(45.0, ambient, computePipeSegmentProperties(primaryPipe));
     EXPECT_EQ(bits(pipe.meanTemperature()), bits(60.0 * firstRate + 40.0));
     EXPECT_EQ(bits(selected), bits(pipe.meanTemperature()));
     // Step 2 computes on the step-1 values: inlet 40, mean 40, outlet 40.
@@ -418,32 +423,6 @@ TEST(PipeSegmentNaNFlow, CountsAsFlushedAndFlowing) {
     EXPECT_TRUE(std::isnan(outputs.flushedOutletTemperature));
 }
 
-TEST(PipeSegmentNaNFlow, ZeroBuildingDrawWeightSelectsTheFlushedOutlet) {
-    Parameters parameters = defaultParameters();
-    parameters.buildingDrawWeight = 0.0;
-    // A branch's share of a stopped primary flow: (35 / 0) * 0.
-    const double branchFlow = (parameters.dwellingDrawWeight1 / parameters.buildingDrawWeight) * 0.0;
-    ASSERT_TRUE(std::isnan(branchFlow));
-    const PipeSegmentParameters branch = branchPipeParameters(parameters);
-
-    PipeSegment pipe;
-    pipe.initialize();
-    pipe.output(60.0, branchPipeAmbientTemperature, branch);
-    pipe.update(60.0, branchFlow);
-    const double selected = pipe.output(62.0, branchPipeAmbientTemperature, branch);
-
-    EXPECT_EQ(pipe.outputs().flowingIndicator, 1.0);
-    EXPECT_EQ(bits(pipe.outputs().temperatureRate), bits(0.0));
-    EXPECT_TRUE(std::isnan(selected));
-    EXPECT_EQ(bits(selected), bits(pipe.outputs().flushedOutletTemperature));
-    EXPECT_TRUE(std::isfinite(pipe.outputs().heatLossPower));
-    // The indicator rose from 0, so the mean reloaded; a zero rate keeps it finite.
-    EXPECT_EQ(pipe.meanTemperature(), 62.0);
-    pipe.update(62.0, branchFlow);
-    pipe.output(64.0, branchPipeAmbientTemperature, branch);
-    EXPECT_EQ(pipe.meanTemperature(), 62.0);
-}
-
 TEST(PipeSegmentNaNFlushFlow, FiniteFlowFollowsTheComparisonsAsWritten) {
     // A NaN time step makes the flush flow NaN: both comparisons fail, so a flow far above
     // the usual flush flow is treated as slow.
@@ -456,9 +435,9 @@ TEST(PipeSegmentNaNFlushFlow, FiniteFlowFollowsTheComparisonsAsWritten) {
 
     PipeSegment segment;
     segment.initialize();
-    segment.output(60.0, 10.0, pipe);
+    segment.output(60.0, 10.0, computePipeSegmentProperties(pipe));
     segment.update(60.0, 0.2);
-    const double selected = segment.output(62.0, 10.0, pipe);
+    const double selected = segment.output(62.0, 10.0, computePipeSegmentProperties(pipe));
     EXPECT_EQ(bits(selected), bits(2.0 * segment.meanTemperature() - 60.0));
 }
 
@@ -467,6 +446,9 @@ struct ZeroDiameterCase {
     double massFlow;     // kg/s
     bool rateNonFinite;  // the contents' heat capacity of 0 divides only a computed rate
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const ZeroDiameterCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeSegmentZeroDiameterTest : public ::testing::TestWithParam<ZeroDiameterCase> {};
 

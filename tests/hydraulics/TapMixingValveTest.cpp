@@ -31,6 +31,9 @@ struct ValveCase {
     double demandTapPower;       // kJ/h, or NaN
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const ValveCase& c, std::ostream* os) { *os << c.name; }
+
 class TapMixingValveTest : public ::testing::TestWithParam<ValveCase> {};
 
 void expectPower(double actual, double expected) {

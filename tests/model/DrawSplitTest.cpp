@@ -15,18 +15,27 @@ namespace {
 
 using tervalo::testing::bits;
 
+// The split with the shares and the factor of `parameters`, as the step forms it.
+DwellingTypeArray splitWith(const Parameters& parameters, double buildingDrawFlow) {
+    return splitBuildingDrawOff(dwellingShares(parameters), parameters.drawFlowFactor,
+                                buildingDrawFlow);
+}
+
 struct DrawSplitCase {
     const char* name;
     double buildingDrawFlow;                          // l/h
     std::array<double, dwellingTypeCount> expected;  // kg/s per dwelling
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const DrawSplitCase& c, std::ostream* os) { *os << c.name; }
+
 class DrawSplitTest : public ::testing::TestWithParam<DrawSplitCase> {};
 
 TEST_P(DrawSplitTest, QuotientOfWeightsTimesTheBase) {
     const DrawSplitCase& c = GetParam();
     const std::array<double, dwellingTypeCount> flows =
-        splitBuildingDrawOff(defaultParameters(), c.buildingDrawFlow);
+        splitWith(defaultParameters(), c.buildingDrawFlow);
     for (int type = 0; type < dwellingTypeCount; ++type) {
         EXPECT_EQ(bits(flows[type]), bits(c.expected[type])) << "type " << type + 1;
     }
@@ -46,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DrawSplit, DwellingsTogetherDrawTheFactorTimesTheBuilding) {
     const Parameters parameters = defaultParameters();
-    const std::array<double, dwellingTypeCount> flows = splitBuildingDrawOff(parameters, 3600.0);
+    const std::array<double, dwellingTypeCount> flows = splitWith(parameters, 3600.0);
     const double building = ((parameters.dwellingCount1 * flows[0] +
                               parameters.dwellingCount2 * flows[1]) +
                              parameters.dwellingCount3 * flows[2]) +
@@ -57,11 +66,11 @@ TEST(DrawSplit, DwellingsTogetherDrawTheFactorTimesTheBuilding) {
 TEST(DrawSplit, ZeroBuildingWeightGivesNonFiniteFlows) {
     Parameters parameters = defaultParameters();
     parameters.buildingDrawWeight = 0.0;
-    for (double flow : splitBuildingDrawOff(parameters, 3600.0)) {
+    for (double flow : splitWith(parameters, 3600.0)) {
         EXPECT_TRUE(std::isinf(flow));
     }
     // Infinite share times a zero draw-off.
-    for (double flow : splitBuildingDrawOff(parameters, 0.0)) {
+    for (double flow : splitWith(parameters, 0.0)) {
         EXPECT_TRUE(std::isnan(flow));
     }
 }

@@ -12,20 +12,20 @@ namespace {
 
 using tervalo::testing::bits;
 
-constexpr std::size_t pipeLossChannel = 17;
-constexpr std::size_t irradiationChannel = 32;
-
 TEST(EnergyMeters, OneStepAtAPowerAddsItsEnergy) {
     MeterArray powers{};
-    powers[0] = 216000.0;  // 60 kW for 60 s is exactly 1 kWh
-    powers[1] = 3600.0;    // 1 kW for 60 s
-    powers[2] = -216000.0;
+    constexpr std::size_t draw = Channel::tankDrawEnergy1;
+    constexpr std::size_t solar = Channel::tankSolarEnergy1;
+    constexpr std::size_t backup = Channel::tankBackupEnergy1;
+    powers[draw] = 216000.0;  // 60 kW for 60 s is exactly 1 kWh
+    powers[solar] = 3600.0;   // 1 kW for 60 s
+    powers[backup] = -216000.0;
     MeterArray meters{};
-    meters[2] = 5.0;
+    meters[backup] = 5.0;
     accumulateMeters(powers, meters);
-    EXPECT_EQ(bits(meters[0]), bits(1.0));
-    EXPECT_EQ(bits(meters[1]), bits(0.016666666666666666));
-    EXPECT_EQ(bits(meters[2]), bits(4.0));
+    EXPECT_EQ(bits(meters[draw]), bits(1.0));
+    EXPECT_EQ(bits(meters[solar]), bits(0.016666666666666666));
+    EXPECT_EQ(bits(meters[backup]), bits(4.0));
 }
 
 TEST(EnergyMeters, AnHourAtOneKilowattPerSquareMetre) {
@@ -36,8 +36,8 @@ TEST(EnergyMeters, AnHourAtOneKilowattPerSquareMetre) {
         accumulateMeters(computeMeterPowers(inputs), meters);
     }
     // Sixty additions of 1/60 kWh/m2, each product rounded before the sum.
-    EXPECT_EQ(bits(meters[irradiationChannel]), bits(1.0000000000000013));
-    EXPECT_NEAR(meters[irradiationChannel], 1.0, 1e-12);
+    EXPECT_EQ(bits(meters[Channel::irradiationPerArea]), bits(1.0000000000000013));
+    EXPECT_NEAR(meters[Channel::irradiationPerArea], 1.0, 1e-12);
 }
 
 TEST(EnergyMeters, PipeLossSumsBranchesTypeByTypeThenThePrimaries) {
@@ -50,7 +50,7 @@ TEST(EnergyMeters, PipeLossSumsBranchesTypeByTypeThenThePrimaries) {
     inputs.primaryReturnLossPower = 1e16;
     inputs.primarySupplyLossPower = -1e16;
     // Adding the primaries one by one to the branch sum would give 4.
-    EXPECT_EQ(bits(computeMeterPowers(inputs)[pipeLossChannel]), bits(3.0));
+    EXPECT_EQ(bits(computeMeterPowers(inputs)[Channel::pipeLossEnergy]), bits(3.0));
 }
 
 TEST(EnergyMeters, TotalsSumTheTypesLeftToRight) {
@@ -68,15 +68,17 @@ TEST(EnergyMeters, TotalsSumTheTypesLeftToRight) {
         dwelling.demandTapPower = values[type];
     }
     const MeterArray powers = computeMeterPowers(inputs);
-    for (std::size_t channel = 26; channel <= 31; ++channel) {
-        EXPECT_EQ(bits(powers[channel]), bits(3.0)) << "channel " << channel;
+    // The six building totals, tapDeliveredEnergyTotal to tankLossEnergyTotal.
+    for (std::size_t channel = Channel::tapDeliveredEnergyTotal; channel <= Channel::tankLossEnergyTotal;
+         ++channel) {
+        EXPECT_EQ(bits(powers[channel]), bits(3.0)) << outputChannelTable[channel].name;
     }
     for (std::size_t type = 0; type < dwellingTypeCount; ++type) {
-        for (std::size_t quantity = 0; quantity < 4; ++quantity) {
-            EXPECT_EQ(bits(powers[4 * type + quantity]), bits(values[type]));
+        for (TankMeter meter : {TankMeter::draw, TankMeter::solar, TankMeter::backup, TankMeter::loss}) {
+            EXPECT_EQ(bits(powers[tankChannel(type, meter)]), bits(values[type]));
         }
-        EXPECT_EQ(bits(powers[18 + type]), bits(values[type]));
-        EXPECT_EQ(bits(powers[22 + type]), bits(values[type]));
+        EXPECT_EQ(bits(powers[tapDeliveredChannel(type)]), bits(values[type]));
+        EXPECT_EQ(bits(powers[tapDemandChannel(type)]), bits(values[type]));
     }
 }
 

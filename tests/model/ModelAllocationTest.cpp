@@ -47,7 +47,7 @@ TEST(ModelAllocation, InitializeAndStepAllocateNothing) {
     instance.model.terminate();
     countingAllocations = false;
     EXPECT_EQ(allocationCount.load(), 0);
-    EXPECT_GT(instance.model.state().energyMeters[29], 0.0);
+    EXPECT_GT(instance.model.state().energyMeters[Channel::tankSolarEnergyTotal], 0.0);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "support/Bits.h"
 #include "support/LoadedLibrary.h"
 #include "support/Scenario.h"
-#include "support/Bits.h"
 
 namespace tervalo {
 namespace {
@@ -148,14 +148,13 @@ struct ScenarioRun {
                 const DwellingUnit& dwelling = s.dwellings[type];
                 const double nodeVolume = p.*dwellingTypeFields[type].tankVolume / tankNodeCount;
                 const double drawFlow = dwelling.heldHotFraction() *
-                                        splitBuildingDrawOff(p, instance.inputs.buildingDrawFlow)[type];
+                                        splitBuildingDrawOff(dwellingShares(p), p.drawFlowFactor,
+                                                             instance.inputs.buildingDrawFlow)[type];
                 const double slug =
                     drawFlow * p.timeStep / tankWaterDensity + dwelling.heldDrawCarryOver();
                 double coldest = instance.inputs.coldWaterTemperature;
                 double warmest = coldest;
-                const std::array<double, tankNodeCount>& nodes =
-                    dwelling.tankState().initialised ? dwelling.tankState().nodeTemperatures
-                                                     : initialTankTemperatures;
+                const std::array<double, tankNodeCount>& nodes = dwelling.tankState().nodeTemperatures;
                 for (double temperature : nodes) {
                     coldest = std::min(coldest, temperature);
                     warmest = std::max(warmest, temperature);
@@ -225,18 +224,20 @@ TEST_F(ModelScenario, PumpAndThermostatsCycle) {
 TEST_F(ModelScenario, EnergiesHaveTheirPhysicalSigns) {
     const MeterArray& m = run_->meters();
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        EXPECT_LT(m[4 * type + 0], 0.0) << "draw, type " << type + 1;
-        EXPECT_GT(m[4 * type + 1], 0.0) << "solar, type " << type + 1;
-        EXPECT_GT(m[4 * type + 2], 0.0) << "backup, type " << type + 1;
-        EXPECT_LT(m[4 * type + 3], 0.0) << "loss, type " << type + 1;
+        EXPECT_LT(m[tankChannel(type, TankMeter::draw)], 0.0) << "draw, type " << type + 1;
+        EXPECT_GT(m[tankChannel(type, TankMeter::solar)], 0.0) << "solar, type " << type + 1;
+        EXPECT_GT(m[tankChannel(type, TankMeter::backup)], 0.0) << "backup, type " << type + 1;
+        EXPECT_LT(m[tankChannel(type, TankMeter::loss)], 0.0) << "loss, type " << type + 1;
         // Delivered can fall short of the demand, never exceed it beyond rounding.
-        EXPECT_LE(m[18 + type], m[22 + type] * (1.0 + 1e-12)) << "taps, type " << type + 1;
-        EXPECT_GT(m[18 + type], 0.0);
+        EXPECT_LE(m[tapDeliveredChannel(type)], m[tapDemandChannel(type)] * (1.0 + 1e-12))
+            << "taps, type " << type + 1;
+        EXPECT_GT(m[tapDeliveredChannel(type)], 0.0);
     }
-    EXPECT_GT(m[16], 0.0);    // collector
-    EXPECT_GT(m[17], 0.0);    // pipe losses
-    EXPECT_GT(m[16], m[29]);  // the collector's heat covers the coils' heat and the pipe losses
-    EXPECT_GT(m[32], 0.0);
+    EXPECT_GT(m[Channel::collectorEnergy], 0.0);
+    EXPECT_GT(m[Channel::pipeLossEnergy], 0.0);
+    // The collector's heat covers the coils' heat and the pipe losses.
+    EXPECT_GT(m[Channel::collectorEnergy], m[Channel::tankSolarEnergyTotal]);
+    EXPECT_GT(m[Channel::irradiationPerArea], 0.0);
 }
 
 TEST_F(ModelScenario, TankHeatFollowsItsMeters) {
@@ -304,9 +305,9 @@ TEST(Model, InstancesAreIndependentAndMatchTheLibrary) {
         EXPECT_EQ(bits(third.model.state().energyMeters[channel]), bits(reference[channel]));
         EXPECT_EQ(bits(alone.outputs.*outputChannelTable[channel].field),
                   bits(library.Y->*outputChannelTable[channel].field))
-            << "channel " << channel;
+            << outputChannelTable[channel].name;
     }
-    EXPECT_NE(second.model.state().energyMeters[16], reference[16]);
+    EXPECT_NE(second.model.state().energyMeters[Channel::collectorEnergy], reference[Channel::collectorEnergy]);
 }
 
 }  // namespace

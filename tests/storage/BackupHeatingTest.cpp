@@ -27,6 +27,9 @@ struct BackupInputsCase {
     double backupFlow;        // kg/s, expected
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const BackupInputsCase& c, std::ostream* os) { *os << c.name; }
+
 class BackupInputs : public ::testing::TestWithParam<BackupInputsCase> {};
 
 TEST_P(BackupInputs, SplitTheCommandBetweenElementsAndCoil) {
@@ -67,6 +70,9 @@ struct ThermostatCase {
     double topTemperature;  // degC
     double command;         // expected, 0 or 1
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const ThermostatCase& c, std::ostream* os) { *os << c.name; }
 
 class Thermostat : public ::testing::TestWithParam<ThermostatCase> {};
 

@@ -27,47 +27,41 @@ constexpr double heatFlowTolerance = 1e-8;       // kJ/h, figures quoted in full
 constexpr double volumeTolerance = 1e-14;        // m3, a few roundings of sub-step subtractions
 constexpr double derivedVolumeTolerance = 1e-12;  // m3, volumes recovered from a temperature rise
 
-// Every argument of one tank call, defaulting to a type-1 tank in its first
-// step: 0.2 m3, 1.57 W/K, equal nodes, 60 s, nothing drawn, no coil flow, no
-// heating.
+// One tank call, defaulting to a type-1 tank in its first step: 0.2 m3,
+// 1.57 W/K, equal nodes, 60 s, nothing drawn, no coil flow, no heating.
 struct TankCall {
-    double coldTemperature = 10.0;          // degC
-    double tankDrawFlow = 0.0;              // kg/s
-    double solarInletTemperature = 60.0;    // degC
-    double solarFlow = 0.0;                 // kg/s
-    double backupInletTemperature = 70.0;   // degC
-    double backupFlow = 0.0;                // kg/s
-    double surroundingTemperature = 20.0;   // degC
-    double carriedDrawVolume = 0.0;         // m3
-    NodeArray heaterPowers{};               // W
-    NodeArray initialTemperatures = initialTankTemperatures;  // degC
-    double backupCoilTransferCoefficient = -1.0;  // W/K
-    double solarCoilTransferCoefficient = 350.0;  // W/K
-    double tankLossCoefficient = 1.57;            // W/K
-    double tankVolume = 0.2;                      // m3
-    double waterHeatCapacity = 4190.0;            // J/(kg K)
-    double backupFluidHeatCapacity = 4190.0;      // J/(kg K)
-    double solarFluidHeatCapacity = 3800.0;       // J/(kg K)
-    double timeStep = 60.0;                       // s
-    double upperZoneVolumeFraction = 0.561;
-    double backupCoilHeightFraction = 0.0;
-    double solarCoilHeightFraction = 0.5;
+    TankConfig config{
+        .volume = 0.2,                          // m3
+        .lossCoefficient = 1.57,                // W/K
+        .solarCoilTransferCoefficient = 350.0,  // W/K
+        .solarCoilHeightFraction = 0.5,
+        .backupCoilTransferCoefficient = -1.0,  // W/K
+        .backupCoilHeightFraction = 0.0,
+        .upperZoneVolumeFraction = 0.561,
+        .waterHeatCapacity = 4190.0,            // J/(kg K)
+        .backupFluidHeatCapacity = 4190.0,      // J/(kg K)
+        .solarFluidHeatCapacity = 3800.0,       // J/(kg K)
+        .timeStep = 60.0,                       // s
+    };
+    TankInputs inputs{
+        .coldTemperature = 10.0,          // degC
+        .drawFlow = 0.0,                  // kg/s
+        .solarInletTemperature = 60.0,    // degC
+        .solarFlow = 0.0,                 // kg/s
+        .backupInletTemperature = 70.0,   // degC
+        .backupFlow = 0.0,                // kg/s
+        .surroundingTemperature = 20.0,   // degC
+        .carriedDrawVolume = 0.0,         // m3
+        .heaterPowers = {},               // W
+    };
+    NodeArray initialTemperatures = initialTankTemperatures;  // degC, loaded by the reset
 
-    TankOutputs run(TankState& state) const {
-        TankOutputs outputs;
-        computeStorageTank(coldTemperature, tankDrawFlow, solarInletTemperature, solarFlow,
-                           backupInletTemperature, backupFlow, surroundingTemperature,
-                           carriedDrawVolume, heaterPowers, outputs, state, initialTemperatures,
-                           backupCoilTransferCoefficient, solarCoilTransferCoefficient,
-                           tankLossCoefficient, tankVolume, waterHeatCapacity,
-                           backupFluidHeatCapacity, solarFluidHeatCapacity, timeStep,
-                           upperZoneVolumeFraction, backupCoilHeightFraction,
-                           solarCoilHeightFraction);
-        return outputs;
-    }
+    TankOutputs run(TankState& state) const { return computeStorageTank(config, inputs, state); }
 
+    // The call on a tank just reset to the initial temperatures.
     TankOutputs runFresh() const {
         TankState state;
+        resetStorageTank(state, initialTemperatures);
         return run(state);
     }
 };
@@ -78,8 +72,8 @@ struct TankCall {
 TankCall exactTank(const NodeArray& temperatures) {
     TankCall call;
     call.initialTemperatures = temperatures;
-    call.tankVolume = 1.0;
-    call.tankLossCoefficient = 0.0;
+    call.config.volume = 1.0;
+    call.config.lossCoefficient = 0.0;
     return call;
 }
 
@@ -93,11 +87,12 @@ void expectSameBits(const NodeArray& actual, const NodeArray& expected) {
 // ---------------------------------------------------------------------------
 // First call and lifecycle
 
-TEST(StorageTankLifecycle, FirstCallLoadsInitialTemperaturesAndExchangesWithSurroundings) {
+TEST(StorageTankLifecycle, ResetLoadsInitialTemperaturesAndTheFirstCallExchangesWithSurroundings) {
     TankState state;
+    resetStorageTank(state);
+    expectSameBits(state.nodeTemperatures, initialTankTemperatures);
     const TankOutputs out = TankCall{}.run(state);
 
-    EXPECT_TRUE(state.initialised);
     expectSameBits(state.stepStartTemperatures, initialTankTemperatures);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(out.nodeTemperatures[i], 18.000225, sixDecimalTolerance) << "node " << i + 1;
@@ -117,6 +112,7 @@ TEST(StorageTankLifecycle, FirstCallLoadsInitialTemperaturesAndExchangesWithSurr
 TEST(StorageTankLifecycle, LaterCallsContinueAndResetReloadsTheInitialTemperatures) {
     const TankCall call;
     TankState state;
+    resetStorageTank(state);
     const TankOutputs first = call.run(state);
     const TankOutputs second = call.run(state);
 
@@ -124,8 +120,7 @@ TEST(StorageTankLifecycle, LaterCallsContinueAndResetReloadsTheInitialTemperatur
     EXPECT_LT(second.nodeTemperatures[3], first.nodeTemperatures[3]);
 
     resetStorageTank(state);
-    EXPECT_FALSE(state.initialised);
-    expectSameBits(state.nodeTemperatures, second.nodeTemperatures);
+    expectSameBits(state.nodeTemperatures, initialTankTemperatures);
 
     const TankOutputs afterReset = call.run(state);
     expectSameBits(afterReset.nodeTemperatures, first.nodeTemperatures);
@@ -143,14 +138,17 @@ struct DrawOffCase {
     double drawHeatFlow;             // kJ/h
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const DrawOffCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankDrawOff : public ::testing::TestWithParam<DrawOffCase> {};
 
 TEST_P(StorageTankDrawOff, PushesSlugsUpFromTheColdInlet) {
     const DrawOffCase& c = GetParam();
     TankCall call;
-    call.tankLossCoefficient = 0.0;
-    call.tankDrawFlow = c.tankDrawFlow;
-    call.carriedDrawVolume = c.carriedDrawVolume;
+    call.config.lossCoefficient = 0.0;
+    call.inputs.drawFlow = c.tankDrawFlow;
+    call.inputs.carriedDrawVolume = c.carriedDrawVolume;
     const TankOutputs out = call.runFresh();
 
     for (int i = 0; i < tankNodeCount; ++i) {
@@ -178,13 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StorageTankDrawOffNaN, NaNDrawVolumeIsSkippedBySlugMinimum) {
     TankCall call;
-    call.tankLossCoefficient = 0.0;
-    call.tankDrawFlow = nan;
+    call.config.lossCoefficient = 0.0;
+    call.inputs.drawFlow = nan;
     const TankOutputs out = call.runFresh();
 
     // Each sub-step takes a whole node volume, so the tank holds mains water.
     for (int i = 0; i < tankNodeCount; ++i) {
-        EXPECT_NEAR(out.nodeTemperatures[i], call.coldTemperature, sixDecimalTolerance) << "node " << i + 1;
+        EXPECT_NEAR(out.nodeTemperatures[i], call.inputs.coldTemperature, sixDecimalTolerance) << "node " << i + 1;
     }
     EXPECT_TRUE(std::isnan(out.remainingDrawVolume));
     EXPECT_TRUE(std::isnan(out.drawHeatFlow));
@@ -201,22 +199,25 @@ struct SubStepCase {
     double slugVolume;   // m3, the smallest node volume
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const SubStepCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankSubSteps : public ::testing::TestWithParam<SubStepCase> {};
 
 TEST_P(StorageTankSubSteps, DisplaceTheSmallestNodeVolumeEach) {
     const SubStepCase& c = GetParam();
     TankCall call;
-    call.carriedDrawVolume = 1.0;  // more than the tank holds
-    call.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
-    call.backupCoilHeightFraction = c.backupCoilHeightFraction;
+    call.inputs.carriedDrawVolume = 1.0;  // more than the tank holds
+    call.config.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
+    call.config.backupCoilHeightFraction = c.backupCoilHeightFraction;
     const TankOutputs out = call.runFresh();  // must return, whatever the bound
 
-    double expected = call.carriedDrawVolume;
+    double expected = call.inputs.carriedDrawVolume;
     for (int k = 0; k < c.subSteps; ++k) {
         expected = expected - c.slugVolume;
     }
     if (c.subSteps == 0) {
-        EXPECT_EQ(bits(out.remainingDrawVolume), bits(call.carriedDrawVolume));
+        EXPECT_EQ(bits(out.remainingDrawVolume), bits(call.inputs.carriedDrawVolume));
     } else {
         EXPECT_NEAR(out.remainingDrawVolume, expected, volumeTolerance);
     }
@@ -244,6 +245,9 @@ struct NodeVolumeCase {
     NodeArray volumes;  // m3
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const NodeVolumeCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankNodeVolumes : public ::testing::TestWithParam<NodeVolumeCase> {};
 
 // The same electric power in every node raises each by P dt / (rho cp V).
@@ -251,16 +255,16 @@ TEST_P(StorageTankNodeVolumes, SetEachNodesHeatCapacity) {
     const NodeVolumeCase& c = GetParam();
     constexpr double power = 1000.0;  // W per node
     TankCall call;
-    call.tankLossCoefficient = 0.0;
+    call.config.lossCoefficient = 0.0;
     call.initialTemperatures = {10.0, 20.0, 30.0, 40.0};
-    call.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
-    call.backupCoilHeightFraction = c.backupCoilHeightFraction;
-    call.heaterPowers = {power, power, power, power};
+    call.config.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
+    call.config.backupCoilHeightFraction = c.backupCoilHeightFraction;
+    call.inputs.heaterPowers = {power, power, power, power};
     const TankOutputs out = call.runFresh();
 
     for (int i = 0; i < tankNodeCount; ++i) {
         const double rise = out.nodeTemperatures[i] - call.initialTemperatures[i];
-        const double volume = (power * call.timeStep) / (tankWaterDensity * call.waterHeatCapacity * rise);
+        const double volume = (power * call.config.timeStep) / (tankWaterDensity * call.config.waterHeatCapacity * rise);
         EXPECT_NEAR(volume, c.volumes[i], derivedVolumeTolerance) << "node " << i + 1;
     }
 }
@@ -288,6 +292,9 @@ struct CoilCase {
     int passes;
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilCase& c, std::ostream* os) { *os << c.name; }
+
 class CoilIteration : public ::testing::TestWithParam<CoilCase> {};
 
 TEST_P(CoilIteration, ConvergesOnTheLogMeanBalance) {
@@ -313,6 +320,9 @@ struct CoilClampCase {
     double zoneTemperature;    // degC
     double outletTemperature;  // degC, exact
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilClampCase& c, std::ostream* os) { *os << c.name; }
 
 class CoilClamp : public ::testing::TestWithParam<CoilClampCase> {};
 
@@ -340,6 +350,9 @@ struct CoilIdleCase {
     double zoneTemperature;    // degC
     double outletTemperature;  // degC, exact
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilIdleCase& c, std::ostream* os) { *os << c.name; }
 
 class CoilIdle : public ::testing::TestWithParam<CoilIdleCase> {};
 
@@ -375,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 // means 17.5 and 33.75 for nodes 1 and 2.
 TankCall halfSlugTank() {
     TankCall call = exactTank({20.0, 40.0, 50.0, 60.0});
-    call.carriedDrawVolume = 0.125;
+    call.inputs.carriedDrawVolume = 0.125;
     return call;
 }
 constexpr NodeArray afterHalfSlug = {15.0, 27.5, 38.75, 49.375};
@@ -386,21 +399,24 @@ struct SolarZoneCase {
     double zoneTemperature;  // degC
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const SolarZoneCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankSolarZone : public ::testing::TestWithParam<SolarZoneCase> {};
 
 TEST_P(StorageTankSolarZone, SetsTheCoilExchangeAndHeatsNodeOneOnly) {
     const SolarZoneCase& c = GetParam();
     TankCall call = halfSlugTank();
-    call.solarCoilHeightFraction = c.solarCoilHeightFraction;
-    call.solarFlow = 0.05;
+    call.config.solarCoilHeightFraction = c.solarCoilHeightFraction;
+    call.inputs.solarFlow = 0.05;
     const TankOutputs out = call.runFresh();
 
     const CoilExchange expected =
-        coilOutletTemperature(call.solarInletTemperature, call.solarFlow, call.solarFluidHeatCapacity,
-                              call.solarCoilTransferCoefficient, c.zoneTemperature, afterHalfSlug[0]);
+        coilOutletTemperature(call.inputs.solarInletTemperature, call.inputs.solarFlow, call.config.solarFluidHeatCapacity,
+                              call.config.solarCoilTransferCoefficient, c.zoneTemperature, afterHalfSlug[0]);
     EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(expected.outletTemperature));
     EXPECT_EQ(bits(out.solarCoilHeatFlow), bits(3.6 * expected.heat));
-    EXPECT_EQ(bits(out.solarCoilFlow), bits(call.solarFlow));
+    EXPECT_EQ(bits(out.solarCoilFlow), bits(call.inputs.solarFlow));
     EXPECT_GT(out.nodeTemperatures[0], afterHalfSlug[0]);
     for (int i = 1; i < tankNodeCount; ++i) {
         EXPECT_EQ(bits(out.nodeTemperatures[i]), bits(afterHalfSlug[i])) << "node " << i + 1;
@@ -428,28 +444,28 @@ TEST(StorageTankCoils, WithoutFlowTheOutletIsNodeOneAfterTheDrawOff) {
 TEST(StorageTankCoils, InletAtZoneTemperatureLeavesTheTankAsWithoutFlow) {
     const TankOutputs withoutFlow = halfSlugTank().runFresh();
     TankCall call = halfSlugTank();
-    call.solarInletTemperature = (0.25 * 33.75 + 0.25 * 17.5) / 0.5;  // the zone temperature
-    call.solarFlow = 0.05;
+    call.inputs.solarInletTemperature = (0.25 * 33.75 + 0.25 * 17.5) / 0.5;  // the zone temperature
+    call.inputs.solarFlow = 0.05;
     const TankOutputs out = call.runFresh();
 
-    EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(call.solarInletTemperature));
+    EXPECT_EQ(bits(out.solarCoilOutletTemperature), bits(call.inputs.solarInletTemperature));
     EXPECT_EQ(bits(out.solarCoilHeatFlow), bits(0.0));
     expectSameBits(out.nodeTemperatures, withoutFlow.nodeTemperatures);
 }
 
 TEST(StorageTankCoils, BackupCoilHeatsNodeThreeAndCountsAsBackup) {
     TankCall call;
-    call.backupCoilHeightFraction = 0.2;  // within node 3: its zone is node 3
-    call.backupCoilTransferCoefficient = 350.0;
+    call.config.backupCoilHeightFraction = 0.2;  // within node 3: its zone is node 3
+    call.config.backupCoilTransferCoefficient = 350.0;
     const TankOutputs withoutFlow = call.runFresh();
-    call.backupFlow = 0.2;
+    call.inputs.backupFlow = 0.2;
     const TankOutputs coil = call.runFresh();
-    call.heaterPowers = {0.0, 0.0, 1500.0, 0.0};
+    call.inputs.heaterPowers = {0.0, 0.0, 1500.0, 0.0};
     const TankOutputs coilAndElement = call.runFresh();
 
     const CoilExchange expected = coilOutletTemperature(
-        call.backupInletTemperature, call.backupFlow, call.backupFluidHeatCapacity,
-        call.backupCoilTransferCoefficient, initialTankTemperatures[2], initialTankTemperatures[2]);
+        call.inputs.backupInletTemperature, call.inputs.backupFlow, call.config.backupFluidHeatCapacity,
+        call.config.backupCoilTransferCoefficient, initialTankTemperatures[2], initialTankTemperatures[2]);
     EXPECT_NEAR(coil.backupHeatFlow, 3.6 * expected.heat, heatFlowTolerance);
     EXPECT_GT(coil.nodeTemperatures[2], withoutFlow.nodeTemperatures[2]);
     for (const int i : {0, 1, 3}) {
@@ -468,6 +484,9 @@ struct ElementCase {
     double backupHeatFlow;  // kJ/h, exact
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.name; }
+
 class StorageTankElement : public ::testing::TestWithParam<ElementCase> {};
 
 TEST_P(StorageTankElement, HeatsItsNodeButOnlyNodeThreeCountsAsBackup) {
@@ -475,7 +494,7 @@ TEST_P(StorageTankElement, HeatsItsNodeButOnlyNodeThreeCountsAsBackup) {
     constexpr double power = 1500.0;  // W
     const TankCall unheated;
     TankCall heated;
-    heated.heaterPowers[c.node - 1] = power;
+    heated.inputs.heaterPowers[c.node - 1] = power;
     const TankOutputs reference = unheated.runFresh();
     const TankOutputs out = heated.runFresh();
 
@@ -503,6 +522,9 @@ struct InversionCase {
     NodeArray entering;  // degC, node 1 first
     NodeArray leaving;   // degC
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const InversionCase& c, std::ostream* os) { *os << c.name; }
 
 class StorageTankInversion : public ::testing::TestWithParam<InversionCase> {};
 

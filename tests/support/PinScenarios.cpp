@@ -21,13 +21,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/ReferenceYear.h"
+#include "runner/ReferenceYear.h"
 #include "support/PinnedScenario.h"
 
 namespace tervalo::testing {
 namespace {
 
-constexpr long minutesPerDay = host::minutesPerDay;
+constexpr long minutesPerDay = tervalo::minutesPerDay;
 
 struct Setting {
     std::string_view name;  // parameter name
@@ -107,7 +107,7 @@ const std::vector<PinnedCase>& pinnedCases() {
     return cases;
 }
 
-void writeScenario(const PinnedCase& pinned, const host::ReferenceYear& year,
+void writeScenario(const PinnedCase& pinned, const runner::ReferenceYear& year,
                    const std::filesystem::path& file) {
     std::ofstream stream(file, std::ios::binary);
     stream << "# " << pinned.description << "\n";
@@ -201,7 +201,7 @@ int run(int argc, char** argv) {
     }
     const std::filesystem::path directory = arguments.back();
     std::filesystem::create_directories(directory);
-    const host::ReferenceYear year;
+    const runner::ReferenceYear year;
     for (const PinnedCase& pinned : pinnedCases()) {
         const std::filesystem::path scenarioFile = directory / (std::string(pinned.name) + ".scenario.csv");
         if (writeScenarios) {

@@ -37,8 +37,14 @@ need_tool() {
 
 dll=${TERVALO_WIN32_DIR}/Tervalo_win32.dll
 import_library=${TERVALO_WIN32_DIR}/libTervalo_win32.dll.a
-core_library=${TERVALO_WIN32_DIR}/libTervaloCore.a
-exports_object=${TERVALO_WIN32_DIR}/CMakeFiles/Tervalo.dir/model/TervaloExports.cpp.obj
+model_libraries=(
+    "${TERVALO_WIN32_DIR}/libTervaloCore.a"
+    "${TERVALO_WIN32_DIR}/libTervaloSolar.a"
+    "${TERVALO_WIN32_DIR}/libTervaloHydraulics.a"
+    "${TERVALO_WIN32_DIR}/libTervaloStorage.a"
+    "${TERVALO_WIN32_DIR}/libTervaloModel.a"
+)
+exports_object=${TERVALO_WIN32_DIR}/capi/CMakeFiles/Tervalo.dir/TervaloExports.cpp.obj
 
 need_win32_configured() {
     if [[ ! -f "${TERVALO_WIN32_DIR}/CMakeCache.txt" ]]; then
@@ -49,7 +55,7 @@ need_win32_configured() {
 need_win32_build() {
     need_win32_configured
     local file
-    for file in "$dll" "$import_library" "$core_library" "$exports_object" \
+    for file in "$dll" "$import_library" "${model_libraries[@]}" "$exports_object" \
         "${TERVALO_WIN32_DIR}/tervaloScenarioHost.exe" "${TERVALO_WIN32_DIR}/tervaloMathProbe.exe"; do
         [[ -f "$file" ]] || fail "$file was not built"
     done
@@ -184,7 +190,7 @@ run_sse2() {
     need_tool TERVALO_MINGW_NM i686-w64-mingw32-nm
     # The model's functions: every code symbol that the model's objects define.
     local functions=${TERVALO_OUTPUT_DIR}/win32-model-functions.txt
-    "$TERVALO_MINGW_NM" --defined-only "$core_library" "$exports_object" 2>/dev/null |
+    "$TERVALO_MINGW_NM" --defined-only "${model_libraries[@]}" "$exports_object" 2>/dev/null |
         awk '$2 == "T" || $2 == "t" { print $3 }' | sort -u >"$functions"
     [[ -s "$functions" ]] || fail "no function symbols in the model's objects"
 

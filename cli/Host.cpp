@@ -1,0 +1,251 @@
+#include "cli/Host.h"
+
+#include <CLI/CLI.hpp>
+
+#include <new>
+#include <ostream>
+#include <string_view>
+
+#include "cli/ExitCode.h"
+#include "cli/ParameterListing.h"
+#include "runner/Text.h"
+
+#ifndef TERVALO_VERSION
+#define TERVALO_VERSION "unknown"
+#endif
+
+namespace tervalo::cli {
+
+namespace {
+
+using runner::StatusCode;
+using runner::didYouMean;
+
+constexpr std::string_view programName = "tervalo";
+constexpr std::string_view exitCodeFooter =
+    "Exit status: 0 success, 1 bad usage or bad input (command line, parameter file, input "
+    "data), 2 a file could not be opened, read or written, 3 internal error.";
+
+// Adds a subcommand's options to its parser, binding them to `options`.
+using DefineOptions = void (*)(CLI::App& command, HostOptions& options);
+// Does a subcommand's work; `program` is the whole parser, for "help".
+using Execute = Status (*)(const HostOptions& options, Console& console, const CLI::App& program);
+
+struct Subcommand {
+    std::string_view name;     // as typed after "tervalo"
+    std::string_view summary;  // one line for the usage
+    DefineOptions define;      // its options
+    Execute execute;           // its work
+};
+
+void addSiteOptions(CLI::App& command, Site& site, CLI::Option* input) {
+    CLI::Option* options[] = {
+        command.add_option("--latitude", site.latitude, "site latitude, degrees north"),
+        command.add_option("--longitude", site.longitude, "site longitude, degrees east"),
+        command.add_option("--tilt", site.collectorTilt, "collector tilt, degrees from horizontal"),
+        command.add_option("--azimuth", site.collectorAzimuth,
+                           "collector azimuth, degrees from south, west positive"),
+    };
+    for (CLI::Option* option : options) {
+        option->type_name("DEGREES");
+        if (input != nullptr) {
+            option->excludes(input);
+        }
+    }
+}
+
+void defineRun(CLI::App& command, HostOptions& options) {
+    RunOptions& run = options.run;
+    CLI::Option* input = command.add_option(
+        "--input", run.inputPath,
+        "input CSV, '-' for standard input; without it the built-in reference year");
+    input->type_name("FILE");
+    command.add_option("--input-step", run.inputStepSeconds,
+                       "seconds of model time each input row lasts, a positive multiple of 60")
+        ->type_name("SECONDS")
+        ->needs(input);
+    command.add_option("--params", run.parameterFile, "parameter file of 'name = value' lines")
+        ->type_name("FILE");
+    command.add_option("--set", run.settings,
+                       "set a parameter before the run; repeatable, applied after --params")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false)
+        ->always_capture_default(false)
+        ->default_str("");
+    command.add_option("--output", run.outputPath, "write the cumulative meters as CSV")
+        ->type_name("FILE");
+    command.add_option("--every", run.every, "steps between two rows of --output")
+        ->type_name("N");
+    command.add_option("--json", run.jsonPath, "write the summary as JSON")->type_name("FILE");
+    command.add_option("--steps", run.steps,
+                       "run at most N steps; 0 runs the whole input or one reference year")
+        ->type_name("N");
+    addSiteOptions(command, run.site, input);
+}
+
+void defineReference(CLI::App& command, HostOptions& options) {
+    ReferenceOptions& reference = options.reference;
+    command.add_option("--output", reference.outputPath, "input CSV to write, '-' for standard output")
+        ->type_name("FILE")
+        ->required();
+    command.add_option("--steps", reference.steps, "write N steps; 0 writes the whole year")
+        ->type_name("N");
+    addSiteOptions(command, reference.site, nullptr);
+}
+
+void defineNothing(CLI::App&, HostOptions&) {}
+
+void defineHelp(CLI::App& command, HostOptions& options) {
+    command.add_option("subcommand", options.helpTopic, "the subcommand to explain");
+}
+
+Status executeRun(const HostOptions& options, Console& console, const CLI::App&) {
+    return runCommand(options.run, console);
+}
+
+Status executeParams(const HostOptions&, Console& console, const CLI::App&) {
+    writeParameterListing(console.out);
+    return Status::success();
+}
+
+Status executeReference(const HostOptions& options, Console& console, const CLI::App&) {
+    return referenceCommand(options.reference, console);
+}
+
+Status executeHelp(const HostOptions& options, Console& console, const CLI::App& program);
+
+constexpr Subcommand subcommands[] = {
+    {"run", "run the model over an input file or the built-in reference year", defineRun,
+     executeRun},
+    {"params", "list the 80 parameters with default, unit and meaning", defineNothing,
+     executeParams},
+    {"reference", "write the built-in reference year as an input file", defineReference,
+     executeReference},
+    {"help", "show the usage of tervalo or of one subcommand", defineHelp, executeHelp},
+};
+
+Status executeHelp(const HostOptions& options, Console& console, const CLI::App& program) {
+    if (options.helpTopic.empty()) {
+        console.out << program.help();
+        return Status::success();
+    }
+    for (const Subcommand& subcommand : subcommands) {
+        if (subcommand.name == options.helpTopic) {
+            console.out << program.get_subcommand(std::string(subcommand.name))
+                               ->help(std::string(programName));
+            return Status::success();
+        }
+    }
+    std::vector<std::string_view> names;
+    for (const Subcommand& subcommand : subcommands) {
+        names.push_back(subcommand.name);
+    }
+    return Status::badInput("unknown subcommand '" + options.helpTopic + "'" +
+                            didYouMean(options.helpTopic, names));
+}
+
+// The message for arguments that no option or subcommand takes: the first
+// mistyped option or subcommand with its nearest spelling.
+std::string unexpectedArguments(const CLI::App& program, const CLI::ExtrasError& error) {
+    const std::vector<CLI::App*> selected = program.get_subcommands();
+    const CLI::App& context = selected.empty() ? program : *selected.front();
+    const std::string where =
+        selected.empty() ? std::string(programName) : std::string(programName) + " " + context.get_name();
+    const std::vector<std::string> extras = program.remaining(true);
+    for (const std::string& extra : extras) {
+        if (extra.rfind("--", 0) == 0) {
+            std::vector<std::string> names;
+            for (const CLI::Option* option : context.get_options()) {
+                for (const std::string& name : option->get_lnames()) {
+                    names.push_back("--" + name);
+                }
+            }
+            const std::vector<std::string_view> views(names.begin(), names.end());
+            const std::string option = extra.substr(0, extra.find('='));
+            return "unknown option '" + option + "' for '" + where + "'" + didYouMean(option, views);
+        }
+    }
+    if (selected.empty() && !extras.empty()) {
+        std::vector<std::string_view> names;
+        for (const Subcommand& subcommand : subcommands) {
+            names.push_back(subcommand.name);
+        }
+        return "unknown subcommand '" + extras.front() + "'" + didYouMean(extras.front(), names);
+    }
+    return std::string(error.what()) + " (see '" + where + " --help')";
+}
+
+int fail(Console& console, const Status& status) {
+    console.err << programName << ": " << status.message << '\n';
+    return static_cast<int>(exitCodeOf(status.code));
+}
+
+int dispatch(const std::vector<std::string>& arguments, Console& console) {
+    HostOptions options;
+    CLI::App program("Simulates a collective solar water-heating installation in 60 s steps.",
+                     std::string(programName));
+    program.option_defaults()->always_capture_default();
+    program.set_version_flag("--version", std::string(programName) + " " + TERVALO_VERSION);
+    program.footer(std::string(exitCodeFooter));
+    program.require_subcommand(0, 1);
+    std::vector<std::pair<const Subcommand*, CLI::App*>> commands;
+    for (const Subcommand& subcommand : subcommands) {
+        CLI::App* command =
+            program.add_subcommand(std::string(subcommand.name), std::string(subcommand.summary));
+        command->footer(std::string(exitCodeFooter));
+        subcommand.define(*command, options);
+        commands.emplace_back(&subcommand, command);
+    }
+
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    try {
+        program.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::Success& request) {
+        // --help or --version
+        return program.exit(request, console.out, console.err);
+    } catch (const CLI::ExtrasError& error) {
+        return fail(console, Status::badInput(unexpectedArguments(program, error)));
+    } catch (const CLI::ParseError& error) {
+        std::string where(programName);
+        for (const CLI::App* command : program.get_subcommands()) {
+            where += " " + command->get_name();
+        }
+        return fail(console, Status::badInput(std::string(error.what()) + " (see '" + where +
+                                              " --help')"));
+    }
+
+    for (const auto& [subcommand, command] : commands) {
+        if (command->parsed()) {
+            const Status status = subcommand->execute(options, console, program);
+            console.out.flush();
+            if (!status.ok()) {
+                return fail(console, status);
+            }
+            if (!console.out) {
+                return fail(console, Status::fileFailure("cannot write to standard output"));
+            }
+            return static_cast<int>(ExitCode::success);
+        }
+    }
+    console.err << program.help();
+    return static_cast<int>(ExitCode::badInput);
+}
+
+}  // namespace
+
+int runHost(const std::vector<std::string>& arguments, Console& console) {
+    try {
+        return dispatch(arguments, console);
+    } catch (const std::bad_alloc&) {
+        return fail(console, {StatusCode::internalError, "out of memory"});
+    } catch (const std::exception& error) {
+        return fail(console, {StatusCode::internalError, std::string("internal error: ") + error.what()});
+    } catch (...) {
+        return fail(console, {StatusCode::internalError, "internal error"});
+    }
+}
+
+}  // namespace tervalo::cli

@@ -1,0 +1,189 @@
+#include "cli/Run.h"
+
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "cli/Files.h"
+#include "cli/Progress.h"
+#include "cli/SummaryReport.h"
+#include "core/Step.h"
+#include "runner/InputFile.h"
+#include "runner/Observers.h"
+#include "runner/ParameterSettings.h"
+#include "runner/Sources.h"
+
+namespace tervalo::cli {
+
+using runner::ParameterSetting;
+using runner::applySettings;
+using runner::loadParameterFile;
+using runner::openInputFile;
+using runner::parseSetting;
+
+namespace {
+
+constexpr std::string_view standardInputName = "standard input";
+constexpr std::string_view warningPrefix = "tervalo: warning: ";
+
+// Warnings on standard error and the progress bar while the run lasts.
+class ConsoleObserver : public runner::RunObserver {
+public:
+    explicit ConsoleObserver(Console& console) : console_(console) {}
+
+    void start(long plannedSteps) override {
+        progress_.emplace(console_.err, plannedSteps, console_.errIsTerminal);
+    }
+    void warn(const std::string& message) override {
+        console_.err << warningPrefix << message << '\n';
+    }
+    void afterStep(long stepsDone, const MeterArray&) override { progress_->update(stepsDone); }
+    void finish(long, const MeterArray&) override { progress_->finish(); }
+    void abandon(long) override {
+        if (progress_) {
+            progress_->finish();
+        }
+    }
+
+private:
+    Console& console_;                    // where warnings and the bar go
+    std::optional<ProgressBar> progress_;  // the bar of the run under way
+};
+
+}  // namespace
+
+Status validateRunOptions(const RunOptions& options) {
+    if (options.inputStepSeconds <= 0 || options.inputStepSeconds % stepSeconds != 0) {
+        return Status::badInput("--input-step " + std::to_string(options.inputStepSeconds) +
+                                ": must be a positive multiple of 60 seconds, the model step");
+    }
+    if (options.every <= 0) {
+        return Status::badInput("--every " + std::to_string(options.every) +
+                                ": must be a positive number of steps");
+    }
+    if (options.steps < 0) {
+        return Status::badInput("--steps " + std::to_string(options.steps) +
+                                ": must not be negative");
+    }
+    return Status::success();
+}
+
+Status resolveParameters(const RunOptions& options, Parameters& parameters) {
+    parameters = defaultParameters();
+    std::vector<ParameterSetting> settings;
+    if (!options.parameterFile.empty()) {
+        Status status = loadParameterFile(options.parameterFile, settings);
+        if (!status.ok()) {
+            return status;
+        }
+    }
+    for (const std::string& text : options.settings) {
+        ParameterSetting setting;
+        Status status = parseSetting(text, setting);
+        if (!status.ok()) {
+            return status;
+        }
+        settings.push_back(setting);
+    }
+    applySettings(settings, parameters);
+    return Status::success();
+}
+
+Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
+                const std::string& inputName, std::ostream* meterCsv, Console& console,
+                RunSummary& summary) {
+    std::optional<runner::MeterRowObserver> meterRows;
+    if (meterCsv != nullptr) {
+        meterRows.emplace(*meterCsv, options.every);
+    }
+    runner::MonthEndObserver monthEnds;
+    ConsoleObserver terminal(console);
+    std::vector<runner::RunObserver*> observers;
+    if (meterRows) {
+        observers.push_back(&*meterRows);
+    }
+    observers.push_back(&monthEnds);
+    observers.push_back(&terminal);
+
+    runner::Simulation simulation(initial);
+    Status status;
+    if (input != nullptr) {
+        runner::CsvSource source(*input, inputName, options.inputStepSeconds / stepSeconds);
+        status = simulation.run(source, observers, options.steps);
+    } else {
+        const runner::ReferenceYear year(runner::ReferenceYearOptions{.site = options.site});
+        const long steps = options.steps != 0 ? options.steps : runner::ReferenceYear::stepCount;
+        runner::ReferenceYearSource source(year, steps);
+        status = simulation.run(source, observers, options.steps);
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    summary = runner::summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
+                                   simulation.parameters().collectorArea);
+    return Status::success();
+}
+
+Status runCommand(const RunOptions& options, Console& console) {
+    Status status = validateRunOptions(options);
+    if (!status.ok()) {
+        return status;
+    }
+    Parameters parameters{};
+    status = resolveParameters(options, parameters);
+    if (!status.ok()) {
+        return status;
+    }
+
+    std::ifstream inputFile;
+    std::istream* input = nullptr;
+    std::string inputName;
+    if (options.inputPath == standardStreamName) {
+        input = &console.in;
+        inputName = standardInputName;
+    } else if (!options.inputPath.empty()) {
+        status = openInputFile(options.inputPath, inputFile);
+        if (!status.ok()) {
+            return status;
+        }
+        input = &inputFile;
+        inputName = options.inputPath;
+    }
+
+    // Every result goes to a temporary file first; none replaces its target
+    // unless the whole run and every write succeeded.
+    AtomicOutputFile meterFile;
+    AtomicOutputFile jsonFile;
+    if (!options.outputPath.empty() && !(status = meterFile.open(options.outputPath)).ok()) {
+        return status;
+    }
+    if (!options.jsonPath.empty() && !(status = jsonFile.open(options.jsonPath)).ok()) {
+        return status;
+    }
+
+    RunSummary summary;
+    status = simulate(options, parameters, input, inputName,
+                      options.outputPath.empty() ? nullptr : &meterFile.stream(), console, summary);
+    if (!status.ok()) {
+        return status;
+    }
+    if (!options.jsonPath.empty()) {
+        jsonFile.stream() << summaryToJson(summary).dump(2) << '\n';
+    }
+    if (!options.outputPath.empty() && !(status = meterFile.finish()).ok()) {
+        return status;
+    }
+    if (!options.jsonPath.empty() && !(status = jsonFile.finish()).ok()) {
+        return status;
+    }
+    if (!options.outputPath.empty() && !(status = meterFile.commit()).ok()) {
+        return status;
+    }
+    if (!options.jsonPath.empty() && !(status = jsonFile.commit()).ok()) {
+        return status;
+    }
+    writeSummaryText(summary, console.out);
+    return Status::success();
+}
+
+}  // namespace tervalo::cli

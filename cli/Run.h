@@ -1,0 +1,56 @@
+// "tervalo run": the model over an input file or the built-in reference
+// year, with parameters from a file and the command line, a meter file, a
+// summary on standard output and optionally as JSON.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Console.h"
+#include "core/Step.h"
+#include "model/Tervalo.h"
+#include "runner/Calendar.h"
+#include "runner/Status.h"
+#include "runner/Summary.h"
+#include "weather/SolarPosition.h"
+
+namespace tervalo::cli {
+
+using runner::RunSummary;
+using runner::Status;
+
+inline constexpr std::string_view standardStreamName = "-";  // a path that means stdin or stdout
+
+struct RunOptions {
+    std::string inputPath;                        // input CSV, "-" for standard input; empty: the reference year
+    long inputStepSeconds = stepSeconds;          // model time each input row lasts, a multiple of the step
+    std::string parameterFile;                    // "name = value" lines, applied first; empty: none
+    std::vector<std::string> settings;            // "name=value", applied after the parameter file
+    std::string outputPath;                       // meter CSV; empty: none
+    long every = runner::calendar::stepsPerHour;  // steps between two rows of the meter CSV
+    std::string jsonPath;                         // summary as JSON; empty: none
+    long steps = 0;                               // at most this many steps; 0: the whole input or year
+    Site site;                                    // location and collector of the reference year
+};
+
+// The model parameters: defaults, then the parameter file, then every --set.
+Status resolveParameters(const RunOptions& options, Parameters& parameters);
+
+// Checks the options that do not depend on any file.
+Status validateRunOptions(const RunOptions& options);
+
+// Runs the model from `initial` parameters over the input CSV in `input`
+// (named `inputName` in messages) or, when `input` is null, over the
+// reference year; writes the meter rows to `meterCsv` when it is not null,
+// warnings and progress to `console.err`, and fills `summary`. Opens no file.
+Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
+                const std::string& inputName, std::ostream* meterCsv, Console& console,
+                RunSummary& summary);
+
+// The whole command: files opened, results written beside their targets and
+// renamed into place only when the run succeeded, summary printed.
+Status runCommand(const RunOptions& options, Console& console);
+
+}  // namespace tervalo::cli

@@ -1,0 +1,164 @@
+#include "cli/SummaryReport.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/Step.h"
+#include "runner/Calendar.h"
+
+namespace tervalo::cli {
+
+namespace {
+
+using runner::Indicators;
+using runner::MonthSummary;
+using runner::calendar::monthNames;
+using runner::calendar::stepsPerDay;
+using runner::calendar::stepsPerHour;
+
+constexpr std::size_t allTypes = dwellingTypeCount;  // the type index that stands for the building total
+
+// A tank meter of one dwelling type, or of all of them.
+constexpr std::size_t tankMeter(std::size_t type, TankMeter meter) {
+    return type < allTypes ? tankChannel(type, meter) : tankTotalChannel(meter);
+}
+
+// The tap meters of one dwelling type, or of all of them.
+constexpr std::size_t tapDelivered(std::size_t type) {
+    return type < allTypes ? tapDeliveredChannel(type) : Channel::tapDeliveredEnergyTotal;
+}
+constexpr std::size_t tapDemand(std::size_t type) {
+    return type < allTypes ? tapDemandChannel(type) : Channel::tapDemandEnergyTotal;
+}
+
+constexpr double percent = 100.0;
+
+std::string fixed(double value, int decimals, int width) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+    return buffer;
+}
+
+std::string percentage(const std::optional<double>& share, int width) {
+    if (!share) {
+        return std::string(static_cast<std::size_t>(width > 3 ? width - 3 : 0), ' ') + "n/a";
+    }
+    return fixed(*share * percent, 1, width);
+}
+
+std::string monthLabel(int year, int month) {
+    std::string label(monthNames[static_cast<std::size_t>(month)]);
+    if (year > 1) {
+        label += " y" + std::to_string(year);
+    }
+    return label;
+}
+
+nlohmann::ordered_json optionalJson(const std::optional<double>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json energiesJson(const MeterArray& energies) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < meterCount; ++i) {
+        json[std::string(outputChannelTable[i].name)] = energies[i];
+    }
+    return json;
+}
+
+nlohmann::ordered_json indicatorsJson(const Indicators& indicators) {
+    return {{"solarFraction", optionalJson(indicators.solarFraction)},
+            {"tapComfort", optionalJson(indicators.tapComfort)},
+            {"collectorYieldPerArea", optionalJson(indicators.collectorYieldPerArea)},
+            {"collectorEfficiency", optionalJson(indicators.collectorEfficiency)},
+            {"pipeLossShare", optionalJson(indicators.pipeLossShare)},
+            {"tankLosses", indicators.tankLosses},
+            {"tankLossShare", optionalJson(indicators.tankLossShare)}};
+}
+
+}  // namespace
+
+void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
+    const Indicators& in = summary.indicators;
+    const MeterArray& e = summary.totals;
+    const long days = summary.stepCount / stepsPerDay;
+    const long hours = (summary.stepCount % stepsPerDay) / stepsPerHour;
+    out << "Run of " << summary.stepCount << " steps of 60 s (" << days << " d " << hours
+        << " h), collector area " << fixed(summary.collectorArea, 1, 0) << " m2\n\n";
+
+    out << "Tanks, kWh         draw-off        solar       backup         loss\n";
+    for (std::size_t type = 0; type <= allTypes; ++type) {
+        out << (type < allTypes ? "  type " + std::to_string(type + 1) + "    " : "  all types ")
+            << fixed(e[tankMeter(type, TankMeter::draw)], 1, 13) << fixed(e[tankMeter(type, TankMeter::solar)], 1, 13)
+            << fixed(e[tankMeter(type, TankMeter::backup)], 1, 13) << fixed(e[tankMeter(type, TankMeter::loss)], 1, 13) << '\n';
+    }
+    out << "\nTaps, kWh         delivered     demanded\n";
+    for (std::size_t type = 0; type <= allTypes; ++type) {
+        out << (type < allTypes ? "  type " + std::to_string(type + 1) + "    " : "  all types ")
+            << fixed(e[tapDelivered(type)], 1, 13) << fixed(e[tapDemand(type)], 1, 13) << '\n';
+    }
+    out << "\nCollector field  " << fixed(e[Channel::collectorEnergy], 1, 13)
+        << " kWh     heat carried away by the solar fluid\n"
+        << "Pipe losses      " << fixed(e[Channel::pipeLossEnergy], 1, 13)
+        << " kWh     lost by the distribution network\n"
+        << "Irradiation      " << fixed(e[Channel::irradiationPerArea], 1, 13)
+        << " kWh/m2  in the collector plane\n";
+
+    out << "\nIndicators\n"
+        << "  solar fraction       " << percentage(in.solarFraction, 9)
+        << " %       tank solar / (tank solar + tank backup)\n"
+        << "  tap comfort          " << percentage(in.tapComfort, 9)
+        << " %       tap delivered / tap demanded\n"
+        << "  collector yield      "
+        << (in.collectorYieldPerArea ? fixed(*in.collectorYieldPerArea, 1, 9) : "      n/a")
+        << " kWh/m2  collector energy / collector area\n"
+        << "  collector efficiency " << percentage(in.collectorEfficiency, 9)
+        << " %       collector energy / (irradiation x collector area)\n"
+        << "  pipe losses          " << percentage(in.pipeLossShare, 9)
+        << " %       pipe losses / collector energy\n"
+        << "  tank losses          " << fixed(in.tankLosses, 1, 9)
+        << " kWh     heat lost by all tanks\n"
+        << "  tank loss share      " << percentage(in.tankLossShare, 9)
+        << " %       tank losses / (tank solar + tank backup)\n";
+
+    if (summary.months.empty()) {
+        return;
+    }
+    out << "\nBy month    irradiation   collector  tank solar      backup   tank loss   pipe loss"
+           "   delivered    demanded  solar fr.  comfort\n"
+           "                 kWh/m2         kWh         kWh         kWh         kWh         kWh"
+           "         kWh         kWh          %        %\n";
+    for (const MonthSummary& month : summary.months) {
+        const MeterArray& m = month.energies;
+        std::string label = "  " + monthLabel(month.year, month.month);
+        label.resize(10, ' ');
+        out << label << fixed(m[Channel::irradiationPerArea], 1, 13) << fixed(m[Channel::collectorEnergy], 1, 12)
+            << fixed(m[tankTotalChannel(TankMeter::solar)], 1, 12) << fixed(m[tankTotalChannel(TankMeter::backup)], 1, 12)
+            << fixed(m[tankTotalChannel(TankMeter::loss)], 1, 12) << fixed(m[Channel::pipeLossEnergy], 1, 12)
+            << fixed(m[Channel::tapDeliveredEnergyTotal], 1, 12) << fixed(m[Channel::tapDemandEnergyTotal], 1, 12)
+            << percentage(month.indicators.solarFraction, 11)
+            << percentage(month.indicators.tapComfort, 9) << '\n';
+    }
+}
+
+nlohmann::ordered_json summaryToJson(const runner::RunSummary& summary) {
+    nlohmann::ordered_json json;
+    json["steps"] = summary.stepCount;
+    json["stepSeconds"] = stepSeconds;
+    json["collectorArea"] = summary.collectorArea;
+    json["totals"] = energiesJson(summary.totals);
+    json["indicators"] = indicatorsJson(summary.indicators);
+    json["months"] = nlohmann::ordered_json::array();
+    for (const MonthSummary& month : summary.months) {
+        json["months"].push_back(
+            {{"year", month.year},
+             {"month", monthNames[static_cast<std::size_t>(month.month)]},
+             {"firstStep", month.firstStep},
+             {"steps", month.stepCount},
+             {"energies", energiesJson(month.energies)},
+             {"indicators", indicatorsJson(month.indicators)}});
+    }
+    return json;
+}
+
+}  // namespace tervalo::cli

@@ -1,0 +1,106 @@
+#include "model/DwellingUnit.h"
+
+#include "model/SolarDistributionLoop.h"
+
+namespace tervalo {
+
+void DwellingUnit::initialize() {
+    supplyBranchPipe_.initialize();
+    returnBranchPipe_.initialize();
+    tankState_ = TankState{};
+    resetStorageTank(tankState_);
+    thermostatRelay_ = HysteresisRelay{};
+    heldThermostatCommand_ = UnitDelay{};
+    heldDrawCarryOver_ = UnitDelay{};
+    heldHotFraction_ = UnitDelay{};
+    tankDrawOffFlow_ = 0.0;
+    supplyTemperature_ = 0.0;
+    thermostatCommand_ = 0.0;
+    tankOutputs_ = TankOutputs{};
+    valveOutputs_ = TapMixingValveOutputs{};
+}
+
+void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingTypeFields& fields,
+                                double dwellingDrawFlow, double supplyTemperature,
+                                double coldWaterTemperature,
+                                const PipeSegmentProperties& branchPipe) {
+    tankDrawOffFlow_ = dwellingDrawFlow * heldHotFraction_.output();
+    supplyTemperature_ = supplyTemperature;
+
+    const double coilInletTemperature =
+        supplyBranchPipe_.output(supplyTemperature, branchPipeAmbientTemperature, branchPipe);
+
+    std::array<double, tankNodeCount> elementPowers{};
+    for (int node = 0; node < tankNodeCount; ++node) {
+        elementPowers[node] = parameters.*fields.electricBackupPower[node];
+    }
+    const double setpointTemperature = parameters.*fields.backupSetpointTemperature;
+    BackupHeating backup;
+    computeBackupHeating(heldThermostatCommand_.output(), parameters.*fields.hydronicBackupShare,
+                         elementPowers, setpointTemperature, backup);
+
+    const TankConfig tank{
+        .volume = parameters.*fields.tankVolume,
+        .lossCoefficient = parameters.*fields.tankLossCoefficient,
+        .solarCoilTransferCoefficient = parameters.*fields.solarCoilTransferCoefficient,
+        .solarCoilHeightFraction = parameters.*fields.solarCoilHeightFraction,
+        .backupCoilTransferCoefficient = parameters.*fields.backupCoilTransferCoefficient,
+        .backupCoilHeightFraction = parameters.*fields.backupCoilHeightFraction,
+        .upperZoneVolumeFraction = parameters.*fields.upperZoneVolumeFraction,
+        .waterHeatCapacity = parameters.waterHeatCapacity,
+        // The backup coil's heating water is water too.
+        .backupFluidHeatCapacity = parameters.waterHeatCapacity,
+        .solarFluidHeatCapacity = parameters.solarFluidHeatCapacity,
+        .timeStep = parameters.timeStep,
+    };
+    const TankInputs inputs{
+        .coldTemperature = coldWaterTemperature,
+        .drawFlow = tankDrawOffFlow_,
+        .solarInletTemperature = coilInletTemperature,
+        .solarFlow = supplyBranchPipe_.outputs().flow,
+        .backupInletTemperature = backup.backupInletTemperature,
+        .backupFlow = backup.backupFlow,
+        .surroundingTemperature = tankSurroundingTemperature,
+        .carriedDrawVolume = heldDrawCarryOver_.output(),
+        .heaterPowers = backup.heaterPowers,
+    };
+    tankOutputs_ = computeStorageTank(tank, inputs, tankState_);
+
+    thermostatCommand_ = evaluateThermostat(thermostatRelay_, setpointTemperature,
+                                            tankOutputs_.nodeTemperatures[tankNodeCount - 1]);
+}
+
+double DwellingUnit::evaluateReturnBranch(const PipeSegmentProperties& branchPipe) {
+    return returnBranchPipe_.output(tankOutputs_.solarCoilOutletTemperature,
+                                    branchPipeAmbientTemperature, branchPipe);
+}
+
+void DwellingUnit::evaluateTapValve(double coldWaterTemperature, double dwellingDrawFlow,
+                                    double tapSetpointTemperature) {
+    computeTapMixingValve(tankOutputs_.hotOutletTemperature, coldWaterTemperature,
+                          dwellingDrawFlow, valveOutputs_, tapSetpointTemperature);
+}
+
+DwellingMeterQuantities DwellingUnit::meterQuantities() const {
+    return {
+        .drawHeatFlow = tankOutputs_.drawHeatFlow,
+        .solarCoilHeatFlow = tankOutputs_.solarCoilHeatFlow,
+        .backupHeatFlow = tankOutputs_.backupHeatFlow,
+        .lossHeatFlow = tankOutputs_.lossHeatFlow,
+        .supplyBranchLossPower = supplyBranchPipe_.outputs().heatLossPower,
+        .returnBranchLossPower = returnBranchPipe_.outputs().heatLossPower,
+        .deliveredTapPower = valveOutputs_.deliveredTapPower,
+        .demandTapPower = valveOutputs_.demandTapPower,
+    };
+}
+
+void DwellingUnit::update(double supplyBranchMassFlow) {
+    // The pipes store the inlet temperatures that their output phase received.
+    supplyBranchPipe_.update(supplyTemperature_, supplyBranchMassFlow);
+    returnBranchPipe_.update(tankOutputs_.solarCoilOutletTemperature, tankOutputs_.solarCoilFlow);
+    heldThermostatCommand_.update(thermostatCommand_);
+    heldDrawCarryOver_.update(tankOutputs_.remainingDrawVolume);
+    heldHotFraction_.update(valveOutputs_.hotFraction);
+}
+
+}  // namespace tervalo

@@ -1,0 +1,131 @@
+#include "runner/InputCsv.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "runner/Text.h"
+
+namespace tervalo::runner {
+
+namespace {
+
+// Every name a column may have, for the nearest-name suggestion.
+std::vector<std::string_view> columnNames() {
+    std::vector<std::string_view> names(inputNames.begin(), inputNames.end());
+    names.push_back(timeColumnName);
+    names.insert(names.end(), parameterNames.begin(), parameterNames.end());
+    return names;
+}
+
+}  // namespace
+
+InputCsvReader::InputCsvReader(std::istream& stream, std::string sourceName)
+    : stream_(stream), sourceName_(std::move(sourceName)) {}
+
+std::string InputCsvReader::where() const {
+    return sourceName_ + ":" + std::to_string(lineNumber_);
+}
+
+bool InputCsvReader::nextLine(Status& status) {
+    while (std::getline(stream_, line_)) {
+        ++lineNumber_;
+        if (!trim(line_).empty()) {
+            return true;
+        }
+    }
+    if (stream_.bad()) {
+        status = Status::fileFailure("cannot read " + sourceName_);
+    }
+    return false;
+}
+
+Status InputCsvReader::readHeader() {
+    Status status;
+    if (!nextLine(status)) {
+        return status.ok() ? Status::badInput(sourceName_ + " is empty") : status;
+    }
+    header_ = line_;
+    splitCsvLine(header_, fields_);
+    columns_.clear();
+    std::vector<std::string_view> seen;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string_view name = fields_[i];
+        const std::string column = "column " + std::to_string(i + 1);
+        if (name.empty()) {
+            return Status::badInput(where() + ": " + column + " has no name");
+        }
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            return Status::badInput(where() + ": " + column + ": column '" + std::string(name) +
+                                    "' appears twice");
+        }
+        seen.push_back(name);
+        InputColumn entry;
+        entry.name = name;
+        if (name == timeColumnName) {
+            entry.kind = InputColumn::Kind::time;
+        } else if (const InputInfo* input = findInput(name)) {
+            entry.kind = InputColumn::Kind::input;
+            entry.input = input->field;
+        } else if (const ParameterInfo* parameter = findParameter(name)) {
+            entry.kind = InputColumn::Kind::parameter;
+            entry.parameter = parameter;
+        } else {
+            return Status::badInput(where() + ": " + column + ": unknown column '" +
+                                    std::string(name) + "'" + didYouMean(name, columnNames()));
+        }
+        columns_.push_back(entry);
+    }
+    std::string missing;
+    for (std::string_view input : inputNames) {
+        if (std::find(seen.begin(), seen.end(), input) == seen.end()) {
+            if (!missing.empty()) {
+                missing += ", ";
+            }
+            missing += input;
+        }
+    }
+    if (!missing.empty()) {
+        return Status::badInput(where() + ": missing input column" +
+                                (missing.find(',') != std::string::npos ? "s " : " ") + missing);
+    }
+    return Status::success();
+}
+
+bool InputCsvReader::readRow(InputRow& row, Status& status) {
+    status = Status::success();
+    if (!nextLine(status)) {
+        return false;
+    }
+    splitCsvLine(line_, fields_);
+    if (fields_.size() != columns_.size()) {
+        status = Status::badInput(where() + ": " + std::to_string(fields_.size()) +
+                                  " fields, but the header names " +
+                                  std::to_string(columns_.size()) + " columns");
+        return false;
+    }
+    row.settings.clear();
+    row.line = lineNumber_;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const InputColumn& column = columns_[i];
+        if (column.kind == InputColumn::Kind::time ||
+            (column.kind == InputColumn::Kind::parameter && fields_[i].empty())) {
+            continue;
+        }
+        const std::optional<double> value = parseFiniteNumber(fields_[i]);
+        if (!value) {
+            status = Status::badInput(where() + ": column " + std::to_string(i + 1) + " (" +
+                                      std::string(column.name) + "): '" +
+                                      std::string(fields_[i]) + "' is not a finite number");
+            return false;
+        }
+        if (column.kind == InputColumn::Kind::input) {
+            row.inputs.*column.input = *value;
+        } else {
+            row.settings.push_back({column.parameter, *value});
+        }
+    }
+    ++rowCount_;
+    return true;
+}
+
+}  // namespace tervalo::runner

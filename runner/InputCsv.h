@@ -1,0 +1,68 @@
+// The input file of a run: comma-separated values, one row per input step.
+//
+// The header names the columns: the six inputs in any order (all required),
+// optionally "time" (ignored: rows follow one another at the input step), and
+// any parameter by name, which then takes the row's value from that row on;
+// an empty parameter field leaves the parameter as it was. Every input field
+// must be a finite number. Blank lines are skipped.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/InputTable.h"
+#include "runner/ParameterSettings.h"
+#include "runner/Status.h"
+
+namespace tervalo::runner {
+
+inline constexpr std::string_view timeColumnName = "time";
+
+struct InputColumn {
+    enum class Kind { input, parameter, time };
+
+    Kind kind = Kind::time;                    // what the column carries
+    std::string_view name;                     // as the header names it
+    double ExternalInputs::*input = nullptr;   // the input field, for an input column
+    const ParameterInfo* parameter = nullptr;  // the parameter, for a parameter column
+};
+
+struct InputRow {
+    ExternalInputs inputs{};                   // the six inputs of the row
+    std::vector<ParameterSetting> settings;    // parameter columns with a value in this row
+    long line = 0;                             // line number in the file, the header being 1
+};
+
+class InputCsvReader {
+public:
+    // `sourceName` names the file in messages ("weather.csv", "standard input").
+    InputCsvReader(std::istream& stream, std::string sourceName);
+
+    // Reads and checks the header; the first call before any row.
+    Status readHeader();
+
+    // The next data row; false at the end of the file, or on a bad row, in
+    // which case `status` tells why.
+    bool readRow(InputRow& row, Status& status);
+
+    const std::vector<InputColumn>& columns() const { return columns_; }
+    long rowCount() const { return rowCount_; }  // data rows read so far
+
+private:
+    // The next line that is not blank; false at the end.
+    bool nextLine(Status& status);
+    std::string where() const;  // "name:line"
+
+    std::istream& stream_;                  // the file being read
+    std::string sourceName_;                // how messages name it
+    std::string header_;                    // the header line, which the column names point into
+    std::string line_;                      // the line being read
+    long lineNumber_ = 0;                   // of line_
+    long rowCount_ = 0;                     // data rows read
+    std::vector<InputColumn> columns_;      // in file order
+    std::vector<std::string_view> fields_;  // the fields of line_
+};
+
+}  // namespace tervalo::runner

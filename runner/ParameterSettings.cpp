@@ -1,0 +1,107 @@
+#include "runner/ParameterSettings.h"
+
+#include <fstream>
+#include <istream>
+
+#include "runner/InputFile.h"
+#include "runner/Text.h"
+
+namespace tervalo::runner {
+
+namespace {
+
+constexpr char commentMark = '#';
+
+// The setting of "name = value" (or "name=value"), or the reason why not.
+Status parseAssignment(std::string_view text, ParameterSetting& setting) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return Status::badInput("expected 'name = value', got '" + std::string(trim(text)) + "'");
+    }
+    const std::string_view name = trim(text.substr(0, equals));
+    const std::string_view valueText = trim(text.substr(equals + 1));
+    const ParameterInfo* parameter = findParameter(name);
+    if (parameter == nullptr) {
+        return Status::badInput(unknownParameterMessage(name));
+    }
+    const std::optional<double> value = parseFiniteNumber(valueText);
+    if (!value) {
+        return Status::badInput("value of " + std::string(name) + ": '" + std::string(valueText) +
+                                "' is not a finite number");
+    }
+    setting = {parameter, *value};
+    return Status::success();
+}
+
+}  // namespace
+
+const InputInfo* findInput(std::string_view name) {
+    for (const InputInfo& row : inputTable) {
+        if (row.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view parameterName(double Parameters::*field) {
+    for (const ParameterInfo& row : parameterTable) {
+        if (row.field == field) {
+            return row.name;
+        }
+    }
+    return {};
+}
+
+std::string unknownParameterMessage(std::string_view name) {
+    return "unknown parameter '" + std::string(name) + "'" + didYouMean(name, parameterNames);
+}
+
+Status parseSetting(std::string_view text, ParameterSetting& setting) {
+    Status status = parseAssignment(text, setting);
+    if (!status.ok()) {
+        status.message = "--set " + std::string(text) + ": " + status.message;
+    }
+    return status;
+}
+
+Status readParameterFile(std::istream& stream, std::string_view sourceName,
+                         std::vector<ParameterSetting>& settings) {
+    std::string line;
+    for (long lineNumber = 1; std::getline(stream, line); ++lineNumber) {
+        std::string_view text = line;
+        text = trim(text.substr(0, text.find(commentMark)));
+        if (text.empty()) {
+            continue;
+        }
+        ParameterSetting setting;
+        Status status = parseAssignment(text, setting);
+        if (!status.ok()) {
+            status.message = std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " +
+                             status.message;
+            return status;
+        }
+        settings.push_back(setting);
+    }
+    if (stream.bad()) {
+        return Status::fileFailure("cannot read " + std::string(sourceName));
+    }
+    return Status::success();
+}
+
+Status loadParameterFile(const std::string& path, std::vector<ParameterSetting>& settings) {
+    std::ifstream file;
+    Status status = openInputFile(path, file);
+    if (!status.ok()) {
+        return status;
+    }
+    return readParameterFile(file, path, settings);
+}
+
+void applySettings(std::span<const ParameterSetting> settings, Parameters& parameters) {
+    for (const ParameterSetting& setting : settings) {
+        parameters.*(setting.parameter->field) = setting.value;
+    }
+}
+
+}  // namespace tervalo::runner

@@ -1,0 +1,67 @@
+#include "runner/ParameterWarnings.h"
+
+#include <algorithm>
+
+#include "core/Step.h"
+#include "model/DwellingTypes.h"
+#include "runner/ParameterSettings.h"
+#include "runner/Text.h"
+
+namespace tervalo::runner {
+
+namespace {
+
+std::string named(double Parameters::*field, const Parameters& parameters) {
+    return std::string(parameterName(field)) + " = " + roundTrip(parameters.*field);
+}
+
+}  // namespace
+
+std::vector<ParameterWarning> checkParameters(const Parameters& parameters) {
+    std::vector<ParameterWarning> warnings;
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        const DwellingTypeFields& fields = dwellingTypeFields[type];
+        const std::string typeName = "type " + std::to_string(type + 1);
+        const bool hasBackupCoil = parameters.*fields.backupCoilHeightFraction > 0.0 &&
+                                   parameters.*fields.backupCoilTransferCoefficient > 0.0;
+        if (parameters.*fields.hydronicBackupShare > 0.0 && !hasBackupCoil) {
+            warnings.push_back(
+                {std::string(parameterName(fields.hydronicBackupShare)),
+                 named(fields.hydronicBackupShare, parameters) + " but " + typeName +
+                     " has no backup coil (" + named(fields.backupCoilHeightFraction, parameters) +
+                     ", " + named(fields.backupCoilTransferCoefficient, parameters) +
+                     "; both must be above 0)"});
+        }
+        const bool twoZones = parameters.*fields.solarCoilHeightFraction != 0.0 &&
+                              parameters.*fields.backupCoilHeightFraction != 0.0;
+        const double upperZone = parameters.*fields.upperZoneVolumeFraction;
+        if (twoZones && !(upperZone > 0.0 && upperZone < 1.0)) {
+            warnings.push_back({std::string(parameterName(fields.upperZoneVolumeFraction)),
+                                named(fields.upperZoneVolumeFraction, parameters) +
+                                    " is not between 0 and 1 (exclusive), but the " + typeName +
+                                    " tank is split into two zones by its two coils"});
+        }
+    }
+    if (parameters.timeStep != stepSeconds) {
+        warnings.push_back({"timeStep", named(&Parameters::timeStep, parameters) +
+                                            " s, but the model steps by 60 s: pipes and tanks "
+                                            "would disagree with the integrators and meters"});
+    }
+    return warnings;
+}
+
+std::vector<ParameterWarning> ParameterWarningTracker::newWarnings(const Parameters& parameters) {
+    std::vector<ParameterWarning> current = checkParameters(parameters);
+    std::vector<ParameterWarning> fresh;
+    std::vector<std::string> keys;
+    for (ParameterWarning& warning : current) {
+        if (std::find(activeKeys_.begin(), activeKeys_.end(), warning.key) == activeKeys_.end()) {
+            fresh.push_back(warning);
+        }
+        keys.push_back(std::move(warning.key));
+    }
+    activeKeys_ = std::move(keys);
+    return fresh;
+}
+
+}  // namespace tervalo::runner

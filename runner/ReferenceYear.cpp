@@ -1,0 +1,52 @@
+#include "runner/ReferenceYear.h"
+
+#include <string>
+
+#include "model/InputTable.h"
+#include "runner/InputCsv.h"
+#include "runner/Text.h"
+
+namespace tervalo::runner {
+
+ReferenceYear::ReferenceYear(const ReferenceYearOptions& options)
+    : options_(options),
+      weather_(ReferenceWeatherOptions{.site = options.site,
+                                       .groundAlbedo = options.groundAlbedo,
+                                       .cloudSeed = options.cloudSeed}),
+      drawOff_(ReferenceDrawOffOptions{.buildingDwellingCount = options.buildingDwellingCount,
+                                       .dailyHotWaterPerDwelling = options.dailyHotWaterPerDwelling}) {}
+
+ExternalInputs ReferenceYear::inputsAt(long step) const {
+    ReferenceWeather weather;
+    weather_.weatherAt(step, weather);
+    return {
+        .irradianceTotal = weather.plane.total,
+        .irradianceDiffuse = weather.plane.diffuse,
+        .incidenceAngle = weather.incidenceAngle,
+        .outdoorTemperature = weather.outdoorTemperature,
+        .coldWaterTemperature = weather.coldWaterTemperature,
+        .buildingDrawFlow = drawOff_.buildingDrawFlowAt(step),
+    };
+}
+
+void writeReferenceCsv(const ReferenceYear& year, long steps, std::ostream& out) {
+    std::string line(timeColumnName);
+    for (const InputInfo& input : inputTable) {
+        line += ',';
+        line += input.name;
+    }
+    line += '\n';
+    out << line;
+    for (long step = 0; step < steps; ++step) {
+        const ExternalInputs inputs = year.inputsAt(step % ReferenceYear::stepCount);
+        line = std::to_string(step * stepSeconds);
+        for (const InputInfo& input : inputTable) {
+            line += ',';
+            appendRoundTrip(line, inputs.*input.field);
+        }
+        line += '\n';
+        out << line;
+    }
+}
+
+}  // namespace tervalo::runner

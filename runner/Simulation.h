@@ -1,0 +1,98 @@
+// The one run loop: a model driven step by step from an input source, its
+// meters shown to observers after every step.
+//
+//   initialise the model with the initial parameters; warn of theirs
+//   for every row of the source, until it ends or the step limit is reached:
+//       apply the row's parameter changes (and warn of new conditions)
+//       for each of the row's steps: write the six inputs, step, show the meters
+//   finish every observer, or abandon them all on the first failure
+//
+// A source is anything that yields the six inputs (CsvSource, the reference
+// year, a weather file, a draw-off profile); an observer anything that reads
+// the meters (meter rows, month ends, a progress bar, a binding). New hosts
+// add one of either, never another loop.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/EnergyMeters.h"
+#include "model/Model.h"
+#include "model/Tervalo.h"
+#include "runner/ParameterSettings.h"
+#include "runner/Status.h"
+
+namespace tervalo::runner {
+
+// A stretch of input: six inputs held for `steps` steps, after the parameter
+// changes that act from its first step on.
+struct SourceRow {
+    ExternalInputs inputs{};                 // the six inputs of each of the row's steps
+    std::vector<ParameterSetting> changes;   // written into the parameters before the first step
+    long steps = 1;                          // steps the row lasts, at least 1
+};
+
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+
+    // Reads what comes before the first row (a file's header).
+    virtual Status open() { return Status::success(); }
+
+    // The next row; false at the end of the input, or on a failure, which
+    // `status` then tells.
+    virtual bool next(SourceRow& row, Status& status) = 0;
+
+    // Steps the source yields in all; 0 when that is not known beforehand.
+    virtual long plannedSteps() const { return 0; }
+
+    // Where the last row came from, as a message prefix ("weather.csv:12: "),
+    // or empty.
+    virtual std::string where() const { return {}; }
+};
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // Before the first step; `plannedSteps` 0 when the length is not known.
+    virtual void start(long plannedSteps) { (void)plannedSteps; }
+
+    // A parameter condition the model accepts but no real installation has
+    // (runner/ParameterWarnings.h), with where it arose.
+    virtual void warn(const std::string& message) { (void)message; }
+
+    // After every step: the cumulative meters after `stepsDone` steps.
+    virtual void afterStep(long stepsDone, const MeterArray& meters) = 0;
+
+    // After the last step of a run that succeeded.
+    virtual void finish(long stepsDone, const MeterArray& meters) {
+        (void)stepsDone;
+        (void)meters;
+    }
+
+    // Instead of finish() when the run failed after `stepsDone` steps.
+    virtual void abandon(long stepsDone) { (void)stepsDone; }
+};
+
+class Simulation {
+public:
+    explicit Simulation(const Parameters& initial);
+
+    // Runs the model from the initial parameters over `source`, at most
+    // `maxSteps` steps (0: until the source ends). Opens no file.
+    Status run(InputSource& source, std::span<RunObserver* const> observers, long maxSteps = 0);
+
+    long stepsDone() const { return stepsDone_; }
+    const MeterArray& meters() const { return instance_->model.state().energyMeters; }
+    const Parameters& parameters() const { return instance_->parameters; }
+
+private:
+    Parameters initial_;                       // parameters at the start of every run
+    std::unique_ptr<ModelInstance> instance_;  // the model with its records
+    long stepsDone_ = 0;                       // steps of the last run
+};
+
+}  // namespace tervalo::runner

@@ -1,0 +1,2 @@
+// A fixture of the layer check: runner/ writes to no terminal.
+#include <iostream>

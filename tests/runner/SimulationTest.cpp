@@ -1,0 +1,185 @@
+// The run loop: what observers see matches the model driven by hand, bit
+// for bit; parameter changes act from their row's first step; the step
+// limit stops before another row is read; a failing source abandons the run.
+#include "runner/Simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/ParameterTable.h"
+#include "support/Bits.h"
+
+namespace tervalo::runner {
+namespace {
+
+using tervalo::testing::sameBits;
+
+// Rows given in advance; reading the row at `failAt` fails.
+class ScriptedSource : public InputSource {
+public:
+    explicit ScriptedSource(std::vector<SourceRow> rows, std::size_t failAt = SIZE_MAX)
+        : rows_(std::move(rows)), failAt_(failAt) {}
+
+    bool next(SourceRow& row, Status& status) override {
+        if (read_ == failAt_) {
+            status = Status::badInput("row " + std::to_string(read_ + 1) + " is bad");
+            return false;
+        }
+        if (read_ == rows_.size()) {
+            return false;
+        }
+        row = rows_[read_++];
+        return true;
+    }
+    std::string where() const override { return "row " + std::to_string(read_) + ": "; }
+
+    std::size_t rowsRead() const { return read_; }
+
+private:
+    std::vector<SourceRow> rows_;
+    std::size_t failAt_;
+    std::size_t read_ = 0;
+};
+
+// Everything an observer is told, in order.
+class RecordingObserver : public RunObserver {
+public:
+    void start(long plannedSteps) override { events.push_back("start " + std::to_string(plannedSteps)); }
+    void warn(const std::string& message) override { events.push_back("warn " + message); }
+    void afterStep(long stepsDone, const MeterArray& meters) override {
+        ASSERT_EQ(stepsDone, static_cast<long>(rows.size()) + 1);
+        rows.push_back(meters);
+    }
+    void finish(long stepsDone, const MeterArray&) override {
+        events.push_back("finish " + std::to_string(stepsDone));
+    }
+    void abandon(long stepsDone) override { events.push_back("abandon " + std::to_string(stepsDone)); }
+
+    std::vector<std::string> events;  // start, warnings, finish or abandon
+    std::vector<MeterArray> rows;     // the meters after every step
+};
+
+ExternalInputs sunnyMinute(double irradiance) {
+    return {.irradianceTotal = irradiance,
+            .irradianceDiffuse = 100.0,
+            .incidenceAngle = 30.0,
+            .outdoorTemperature = 15.0,
+            .coldWaterTemperature = 10.0,
+            .buildingDrawFlow = 400.0};
+}
+
+ParameterSetting setting(std::string_view name, double value) { return {findParameter(name), value}; }
+
+// Three rows: 40 steps of sun, 30 with a larger field and a higher tap
+// temperature, 20 at a lower irradiance.
+std::vector<SourceRow> threeRows() {
+    return {
+        {.inputs = sunnyMinute(900.0), .changes = {}, .steps = 40},
+        {.inputs = sunnyMinute(900.0),
+         .changes = {setting("collectorArea", 60.0), setting("tapSetpointTemperature", 45.0)},
+         .steps = 30},
+        {.inputs = sunnyMinute(300.0), .changes = {}, .steps = 20},
+    };
+}
+
+TEST(Simulation, ObserversSeeTheMetersOfTheModelDrivenByHand) {
+    Parameters initial = defaultParameters();
+    initial.dwellingCount2 = 7.0;
+    const std::vector<SourceRow> rows = threeRows();
+
+    auto expected = std::make_unique<ModelInstance>();
+    expected->parameters = initial;
+    expected->model.initialize();
+    std::vector<MeterArray> byHand;
+    for (const SourceRow& row : rows) {
+        applySettings(row.changes, expected->parameters);
+        for (long i = 0; i < row.steps; ++i) {
+            expected->inputs = row.inputs;
+            expected->model.step();
+            byHand.push_back(expected->model.state().energyMeters);
+        }
+    }
+
+    Simulation simulation(initial);
+    ScriptedSource source(rows);
+    RecordingObserver observer;
+    RunObserver* observers[] = {&observer};
+    ASSERT_TRUE(simulation.run(source, observers).ok());
+    ASSERT_EQ(observer.rows.size(), byHand.size());
+    for (std::size_t step = 0; step < byHand.size(); ++step) {
+        for (std::size_t channel = 0; channel < meterCount; ++channel) {
+            ASSERT_TRUE(sameBits(observer.rows[step][channel], byHand[step][channel]))
+                << "after step " << step + 1 << ", " << outputChannelTable[channel].name;
+        }
+    }
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"start 0", "finish 90"}));
+    EXPECT_EQ(simulation.stepsDone(), 90);
+    EXPECT_EQ(simulation.parameters().collectorArea, 60.0);
+
+    // A second run starts again from the initial parameters.
+    ScriptedSource again(rows);
+    RecordingObserver second;
+    RunObserver* secondObservers[] = {&second};
+    ASSERT_TRUE(simulation.run(again, secondObservers).ok());
+    ASSERT_EQ(second.rows.size(), byHand.size());
+    EXPECT_TRUE(sameBits(second.rows.back()[Channel::collectorEnergy], byHand.back()[Channel::collectorEnergy]));
+}
+
+TEST(Simulation, TheStepLimitEndsTheRunWithoutReadingAnotherRow) {
+    Simulation simulation(defaultParameters());
+    ScriptedSource source(threeRows(), 2);  // the third row would fail
+    RecordingObserver observer;
+    RunObserver* observers[] = {&observer};
+    ASSERT_TRUE(simulation.run(source, observers, 70).ok());
+    EXPECT_EQ(source.rowsRead(), 2u);
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"start 70", "finish 70"}));
+
+    // A limit within a row cuts the row short.
+    ScriptedSource shorter(threeRows());
+    RecordingObserver cut;
+    RunObserver* cutObservers[] = {&cut};
+    ASSERT_TRUE(simulation.run(shorter, cutObservers, 45).ok());
+    EXPECT_EQ(cut.rows.size(), 45u);
+    EXPECT_EQ(shorter.rowsRead(), 2u);
+}
+
+TEST(Simulation, AFailingSourceAbandonsEveryObserverWithItsMessage) {
+    Simulation simulation(defaultParameters());
+    ScriptedSource source(threeRows(), 2);
+    RecordingObserver first;
+    RecordingObserver second;
+    RunObserver* observers[] = {&first, &second};
+    const Status status = simulation.run(source, observers);
+    EXPECT_EQ(status.code, StatusCode::badInput);
+    EXPECT_EQ(status.message, "row 3 is bad");
+    for (const RecordingObserver* observer : {&first, &second}) {
+        EXPECT_EQ(observer->events, (std::vector<std::string>{"start 0", "abandon 70"}));
+        EXPECT_EQ(observer->rows.size(), 70u);
+    }
+}
+
+TEST(Simulation, WarnsOfTheInitialParametersAndOfEachNewConditionWhereItArises) {
+    Parameters initial = defaultParameters();
+    initial.timeStep = 30.0;
+    std::vector<SourceRow> rows = threeRows();
+    rows[0].changes = {setting("hydronicBackupShare2", 0.5)};
+    rows[1].changes = {setting("hydronicBackupShare2", 0.6)};  // the same condition goes on
+    rows[2].changes = {setting("timeStep", 60.0)};             // one clears, none appears
+
+    Simulation simulation(initial);
+    ScriptedSource source(rows);
+    RecordingObserver observer;
+    RunObserver* observers[] = {&observer};
+    ASSERT_TRUE(simulation.run(source, observers).ok());
+    ASSERT_EQ(observer.events.size(), 4u);
+    EXPECT_EQ(observer.events[0].rfind("warn timeStep = 30 s", 0), 0u) << observer.events[0];
+    EXPECT_EQ(observer.events[1], "start 0");
+    EXPECT_EQ(observer.events[2].rfind("warn row 1: hydronicBackupShare2 = 0.5 but type 2", 0), 0u)
+        << observer.events[2];
+    EXPECT_EQ(observer.events[3], "finish 90");
+}
+
+}  // namespace
+}  // namespace tervalo::runner
