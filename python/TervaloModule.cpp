@@ -28,7 +28,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "model/EnergyMeters.h"
+#include "model/MeterChannels.h"
 #include "model/InputTable.h"
 #include "model/Model.h"
 #include "model/ParameterTable.h"

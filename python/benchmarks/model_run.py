@@ -82,7 +82,7 @@ def main():
                         help="also compare Model.run with libTervalo.so bit for bit")
     options = parser.parse_args()
 
-    inputs = reference_year(options.build / "app" / "tervalo")
+    inputs = reference_year(options.build / "cli" / "tervalo")
     bench = options.build / "bench" / "tervaloBench"
     cpp, fresh, reused = [], [], []
     for _ in range(2):
