@@ -260,10 +260,10 @@ def test_ctrl_c_stops_a_long_run():
     previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     try:
         model = tervalo.Model()
-        inputs = long_inputs(200_000)
+        inputs = long_inputs(300_000)
         helper = when_running(model, lambda: os.kill(os.getpid(), signal.SIGINT))
         with pytest.raises(KeyboardInterrupt):
-            model.run(inputs, check_every=1024)
+            model.run(inputs, check_every=256)
         helper.join()
     finally:
         signal.signal(signal.SIGINT, previous)
@@ -281,7 +281,7 @@ def test_one_model_refuses_a_second_thread_while_it_runs():
             refusals.append(str(error))
 
     helper = when_running(model, try_to_step)
-    meters = model.run(long_inputs(200_000), check_every=1024)
+    meters = model.run(long_inputs(300_000), check_every=256)
     helper.join()
     assert refusals == ["this model is running in another thread"]
     assert model.steps == len(meters)
