@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Tests of Tervalo.fmu, run by CTest from the Linux build.
+#
+#   fmu-test.sh unpack              the FMI host unpacks the archive and reads its description
+#   fmu-test.sh exports             the exports and imports of every binary in the archive
+#   fmu-test.sh wine-prefix         a 64-bit Wine prefix in the build tree, started once
+#   fmu-test.sh scenario PLATFORM   the scenario through the unit against the library, bit for bit
+#   fmu-test.sh checks PLATFORM     instances, states and refused calls
+#
+# PLATFORM is linux64, win32 or win64; the Windows ones run under Wine. The
+# paths come from the environment that tests/fmu/CMakeLists.txt sets. A
+# missing tool or binary makes the test skip (exit 77), or fail when CI is true.
+set -euo pipefail
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+missing() {
+    if [[ "${CI:-}" == "true" ]]; then
+        fail "$* (a missing tool fails the test when CI is true)"
+    fi
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+need_tool() {
+    local variable=$1 name=$2
+    local path=${!variable:-}
+    if [[ -z "$path" || "$path" == *-NOTFOUND || ! -x "$path" ]]; then
+        missing "$name not found; scripts/install-dependencies.sh installs it"
+    fi
+}
+
+unpacked=$TERVALO_FMU_UNPACKED
+
+# The 34 functions of an FMI 2.0 co-simulation unit, sorted.
+fmi2_functions="fmi2CancelStep fmi2DeSerializeFMUstate fmi2DoStep fmi2EnterInitializationMode
+fmi2ExitInitializationMode fmi2FreeFMUstate fmi2FreeInstance fmi2GetBoolean fmi2GetBooleanStatus
+fmi2GetDirectionalDerivative fmi2GetFMUstate fmi2GetInteger fmi2GetIntegerStatus fmi2GetReal
+fmi2GetRealOutputDerivatives fmi2GetRealStatus fmi2GetStatus fmi2GetString fmi2GetStringStatus
+fmi2GetTypesPlatform fmi2GetVersion fmi2Instantiate fmi2Reset fmi2SerializeFMUstate
+fmi2SerializedFMUstateSize fmi2SetBoolean fmi2SetDebugLogging fmi2SetFMUstate fmi2SetInteger
+fmi2SetReal fmi2SetRealInputDerivatives fmi2SetString fmi2SetupExperiment fmi2Terminate"
+expected_exports=$(tr ' ' '\n' <<<"$fmi2_functions" | LC_ALL=C sort)
+
+binary_of() {
+    case "$1" in
+        linux64) echo "$unpacked/binaries/linux64/Tervalo.so" ;;
+        win32 | win64) echo "$unpacked/binaries/$1/Tervalo.dll" ;;
+        *) fail "unknown platform $1" ;;
+    esac
+}
+
+need_binary() {
+    [[ -f "$unpacked/variables.txt" ]] || fail "the archive was not unpacked: run the tervaloFmuUnpack test"
+    local binary
+    binary=$(binary_of "$1")
+    if [[ ! -f "$binary" ]]; then
+        [[ "$1" == linux64 ]] && fail "Tervalo.fmu has no $1 binary"
+        missing "Tervalo.fmu has no $1 binary: its cross compiler was not found when the build was configured"
+    fi
+}
+
+# Wine, quiet and without any window, on the prefix of these tests.
+wine_environment() {
+    need_tool TERVALO_WINE wine
+    need_tool TERVALO_WINE64 wine64
+    need_tool TERVALO_WINEBOOT wineboot
+    need_tool TERVALO_WINESERVER wineserver
+    export WINEPREFIX=$TERVALO_FMU_WINEPREFIX
+    export WINEARCH=win64
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+# A Unix path as a Windows program under Wine sees it, through drive Z:.
+windows_path() {
+    local path
+    path=$(realpath "$1")
+    echo "Z:${path//\//\\}"
+}
+
+# Runs the FMI host of a platform; output to a file, messages to the log.
+run_host() {
+    local platform=$1 output=$2
+    shift 2
+    case "$platform" in
+        linux64)
+            "$TERVALO_FMU_HOST" "$@" "$unpacked" linux64 >"$output"
+            ;;
+        win32 | win64)
+            wine_environment
+            local host_variable="TERVALO_FMU_${platform^^}_HOST"
+            local host=${!host_variable}
+            [[ -f "$host" ]] || fail "$host was not built"
+            local loader=$TERVALO_WINE
+            [[ "$platform" == win64 ]] && loader=$TERVALO_WINE64
+            [[ -f "$WINEPREFIX/system.reg" ]] || fail "no Wine prefix: run the tervaloFmuWinePrefix test"
+            timeout 200 "$loader" "$host" "$@" "$(windows_path "$unpacked")" "$platform" </dev/null >"$output"
+            ;;
+    esac
+}
+
+run_unpack() {
+    [[ -f "$TERVALO_FMU" ]] || fail "$TERVALO_FMU was not built"
+    rm -rf "$unpacked"
+    mkdir -p "$unpacked"
+    "$TERVALO_FMU_HOST" unpack "$TERVALO_FMU" "$unpacked" || fail "the host cannot unpack $TERVALO_FMU"
+    echo "unpacked $TERVALO_FMU into $unpacked:"
+    (cd "$unpacked" && find . -type f | LC_ALL=C sort)
+    echo "$(grep -c '^parameter ' "$unpacked/variables.txt") parameters, $(grep -c '^input ' "$unpacked/variables.txt") inputs, $(grep -c '^output ' "$unpacked/variables.txt") outputs"
+}
+
+run_exports() {
+    need_binary linux64
+    need_tool TERVALO_NM nm
+    local linux
+    linux=$("$TERVALO_NM" -D --defined-only "$(binary_of linux64)" | awk '{ print $NF }' | LC_ALL=C sort)
+    [[ "$linux" == "$expected_exports" ]] || fail "linux64 exports differ from the 34 fmi2 functions:
+$(diff <(echo "$expected_exports") <(echo "$linux") || true)"
+    echo "linux64: the 34 fmi2 functions and nothing else"
+    local platform
+    for platform in win32 win64; do
+        local binary
+        binary=$(binary_of "$platform")
+        if [[ ! -f "$binary" ]]; then
+            echo "$platform: not in the archive"
+            continue
+        fi
+        local objdump_variable="TERVALO_OBJDUMP_${platform^^}"
+        need_tool "$objdump_variable" "the $platform objdump"
+        local headers
+        headers=$("${!objdump_variable}" -p "$binary")
+        local exports
+        exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { names = 1; next } /^$/ { names = 0 }
+            names { print $NF }' <<<"$headers" | LC_ALL=C sort)
+        [[ "$exports" == "$expected_exports" ]] || fail "$platform exports differ from the 34 fmi2 functions:
+$(diff <(echo "$expected_exports") <(echo "$exports") || true)"
+        local imports
+        imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers" | sort -u | tr '\n' ' ')
+        local dll_name
+        for dll_name in $imports; do
+            case "$dll_name" in
+                kernel32.dll | msvcrt.dll) ;;
+                *) fail "$platform imports $dll_name; only kernel32.dll and msvcrt.dll are allowed" ;;
+            esac
+        done
+        echo "$platform: the 34 fmi2 functions and nothing else; imports $imports"
+    done
+}
+
+run_wine_prefix() {
+    wine_environment
+    # A prefix left half made by an interrupted first start is made anew.
+    if [[ ! -f "$WINEPREFIX/system.reg" || ! -e "$WINEPREFIX/dosdevices/z:" ]]; then
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        echo "starting a new Wine prefix in $WINEPREFIX"
+        if ! timeout 200 "$TERVALO_WINEBOOT" --init </dev/null; then
+            "$TERVALO_WINESERVER" -k || true
+            fail "wineboot did not finish within 200 s"
+        fi
+    fi
+    timeout 60 "$TERVALO_WINESERVER" -w || true
+    [[ -f "$WINEPREFIX/system.reg" ]] || fail "wineboot made no prefix"
+    echo "Wine prefix ready: $WINEPREFIX ($("$TERVALO_WINE" --version))"
+}
+
+run_scenario() {
+    local platform=$1
+    need_binary "$platform"
+    local reference=$TERVALO_FMU_OUTPUT_DIR/scenario-library.txt
+    local actual=$TERVALO_FMU_OUTPUT_DIR/scenario-$platform.txt
+    "$TERVALO_REFERENCE_HOST" "$TERVALO_LINUX_LIBRARY" >"$reference.full" ||
+        fail "the library's scenario host failed"
+    run_host "$platform" "$actual" scenario || fail "the FMI host failed on $platform"
+    # The unit's run ends before the scenario's first non-finite input,
+    # which it refuses; the library's lines up to there are compared.
+    local lines
+    lines=$(wc -l <"$actual")
+    [[ "$lines" -gt 5000 ]] || fail "only $lines lines from the FMI host"
+    head -n "$lines" "$reference.full" >"$reference"
+    echo "$platform unit against libTervalo.so, $lines lines (the parameters and $((lines - 1)) steps):"
+    "$TERVALO_COMPARE_BITS" "$reference" "$actual" || fail "the $platform unit differs from the library"
+}
+
+run_checks() {
+    local platform=$1
+    need_binary "$platform"
+    local output=$TERVALO_FMU_OUTPUT_DIR/checks-$platform.txt
+    local status=0
+    run_host "$platform" "$output" checks || status=$?
+    cat "$output"
+    [[ $status -eq 0 ]] || fail "the checks on $platform failed (status $status)"
+}
+
+case "${1:-}" in
+    unpack) run_unpack ;;
+    exports) run_exports ;;
+    wine-prefix) run_wine_prefix ;;
+    scenario) run_scenario "${2:?platform}" ;;
+    checks) run_checks "${2:?platform}" ;;
+    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM" ;;
+esac
