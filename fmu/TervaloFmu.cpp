@@ -9,6 +9,7 @@
 // says why (category logStatusError), and changes nothing: the instance
 // stays in its mode with its values and can go on, be reset or be freed.
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -99,7 +100,7 @@ void logMessage(const fmi2CallbackFunctions* callbacks, const char* instanceName
 }
 
 // Logs why a call is refused and returns fmi2Error.
-[[gnu::format(printf, 2, 3)]] fmi2Status refuse(const Instance& instance, const char* format, ...) {
+[[gnu::format(gnu_printf, 2, 3)]] fmi2Status refuse(const Instance& instance, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     logMessage(&instance.callbacks, instance.name.c_str(), fmi2Error, "logStatusError", format, args);
@@ -107,7 +108,7 @@ void logMessage(const fmi2CallbackFunctions* callbacks, const char* instanceName
     return fmi2Error;
 }
 
-[[gnu::format(printf, 4, 5)]] void logRefusedInstantiation(const fmi2CallbackFunctions* callbacks,
+[[gnu::format(gnu_printf, 4, 5)]] void logRefusedInstantiation(const fmi2CallbackFunctions* callbacks,
                                                            const char* instanceName,
                                                            const char* category,
                                                            const char* format, ...) {
@@ -140,9 +141,8 @@ double& field(Instance& instance, const Variable& v) {
     return instance.model.outputs.*outputChannelTable[v.row].field;
 }
 
-Snapshot capture(const Instance& instance) {
-    Snapshot snapshot;
-    // Padding too, so that a state serialises to the same bytes every time.
+void capture(const Instance& instance, Snapshot& snapshot) {
+    // Padding too, so that no byte of a serialised state is left unwritten.
     std::memset(static_cast<void*>(&snapshot), 0, sizeof snapshot);
     snapshot.parameters = instance.model.parameters;
     snapshot.inputs = instance.inputs;
@@ -151,7 +151,6 @@ Snapshot capture(const Instance& instance) {
     snapshot.startTime = instance.startTime;
     snapshot.stepsTaken = instance.stepsTaken;
     snapshot.mode = instance.mode;
-    return snapshot;
 }
 
 void restore(Instance& instance, const Snapshot& snapshot) {
@@ -378,7 +377,7 @@ fmi2Status fmi2GetFMUstate(fmi2Component c, fmi2FMUstate* FMUstate) {
             return refuse(instance, "fmi2GetFMUstate: out of memory");
         }
     }
-    *snapshot = capture(instance);
+    capture(instance, *snapshot);
     *FMUstate = snapshot;
     return fmi2OK;
 }
@@ -447,9 +446,9 @@ fmi2Status fmi2DeSerializeFMUstate(fmi2Component c, const fmi2Byte serializedSta
     if (header.interface != interfaceHash(fnvOffsetBasis)) {
         return refuse(instance, "fmi2DeSerializeFMUstate: the state comes from another interface");
     }
-    Snapshot snapshot;
-    std::memcpy(&snapshot, serializedState + sizeof header, sizeof snapshot);
-    if (static_cast<std::uint32_t>(snapshot.mode) > static_cast<std::uint32_t>(Mode::terminated)) {
+    Mode mode;
+    std::memcpy(&mode, serializedState + sizeof header + offsetof(Snapshot, mode), sizeof mode);
+    if (static_cast<std::uint32_t>(mode) > static_cast<std::uint32_t>(Mode::terminated)) {
         return refuse(instance, "fmi2DeSerializeFMUstate: the state names no mode of the unit");
     }
     Snapshot* target = static_cast<Snapshot*>(*FMUstate);
@@ -459,7 +458,8 @@ fmi2Status fmi2DeSerializeFMUstate(fmi2Component c, const fmi2Byte serializedSta
             return refuse(instance, "fmi2DeSerializeFMUstate: out of memory");
         }
     }
-    *target = snapshot;
+    // Byte for byte, so that the state serialises again to the same bytes.
+    std::memcpy(static_cast<void*>(target), serializedState + sizeof header, sizeof(Snapshot));
     *FMUstate = target;
     return fmi2OK;
 }

@@ -90,24 +90,6 @@ static int fail(const char *format, ...) {
 /* ------------------------------------------------------------------ */
 /* The variables file                                                  */
 
-static int writeVariables(const char *path, const Description *d, char parameterNames[][nameLength]) {
-    FILE *file = fopen(path, "w");
-    if (file == NULL) {
-        return fail("cannot write %s", path);
-    }
-    fprintf(file, "guid %s\nidentifier %s\n", d->guid, d->identifier);
-    for (int i = 0; i < parameterCount; ++i) {
-        fprintf(file, "parameter %u %s\n", d->parameters[i], parameterNames[i]);
-    }
-    for (int i = 0; i < inputCount; ++i) {
-        fprintf(file, "input %u %s\n", d->inputs[i], d->inputNames[i]);
-    }
-    for (int i = 0; i < outputCount; ++i) {
-        fprintf(file, "output %u %s\n", d->outputs[i], d->outputNames[i]);
-    }
-    return fclose(file) == 0 ? 1 : fail("cannot write %s", path);
-}
-
 static int readVariables(const char *dir, Description *d) {
     char path[1024];
     snprintf(path, sizeof path, "%s" PATH_SEPARATOR "variables.txt", dir);
@@ -153,6 +135,24 @@ static int readVariables(const char *dir, Description *d) {
 /* Unpacking and reading the model description (Linux)                */
 
 #if defined(TERVALO_FMU_HOST_UNPACKS)
+static int writeVariables(const char *path, const Description *d, char parameterNames[][nameLength]) {
+    FILE *file = fopen(path, "w");
+    if (file == NULL) {
+        return fail("cannot write %s", path);
+    }
+    fprintf(file, "guid %s\nidentifier %s\n", d->guid, d->identifier);
+    for (int i = 0; i < parameterCount; ++i) {
+        fprintf(file, "parameter %u %s\n", d->parameters[i], parameterNames[i]);
+    }
+    for (int i = 0; i < inputCount; ++i) {
+        fprintf(file, "input %u %s\n", d->inputs[i], d->inputNames[i]);
+    }
+    for (int i = 0; i < outputCount; ++i) {
+        fprintf(file, "output %u %s\n", d->outputs[i], d->outputNames[i]);
+    }
+    return fclose(file) == 0 ? 1 : fail("cannot write %s", path);
+}
+
 static int makeDirectories(const char *path) {
     char partial[1024];
     for (size_t i = 1; path[i] != '\0' && i < sizeof partial; ++i) {
