@@ -4,13 +4,14 @@
 // 2014, chapter 2.2 and 4.3.1).
 //
 // Usage: DescribeModel OUTPUT VERSION DATE
-//   OUTPUT   the file to write
-//   VERSION  the model's version
-//   DATE     generation date and time, e.g. 2026-12-24T04:00:00Z
+//        DescribeModel --variables OUTPUT
+//   OUTPUT       the file to write
+//   VERSION      the model's version
+//   DATE         generation date and time, e.g. 2026-12-24T04:00:00Z
+//   --variables  the README's table of the variables instead, in Markdown
 // Exit status 0, or 1 when a unit of the tables has no definition below or
 // the file cannot be written.
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -83,13 +84,8 @@ std::string escaped(std::string_view text) {
 // The shortest text that reads back as the same double.
 std::string exact(double value) {
     char text[32];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        if (std::strtod(text, nullptr) == value) {
-            break;
-        }
-    }
-    return text;
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 void writeBaseUnit(std::ostream& out, const UnitDefinition& unit) {
@@ -219,16 +215,32 @@ bool describe(std::ostream& out, std::string_view version, std::string_view date
     return true;
 }
 
+// The README's table: one row per variable, in the description's order.
+bool listVariables(std::ostream& out) {
+    out << "| Value reference | Name | Causality | Unit | Start | Description |\n"
+        << "|---:|---|---|---|---:|---|\n";
+    for (const Variable& v : variables) {
+        out << "| " << v.valueReference << " | `" << v.name << "` | " << causalityName(v.causality)
+            << " | " << v.unit << " | " << (v.causality == Causality::output ? "" : exact(v.start))
+            << " | " << v.meaning << " |\n";
+    }
+    return true;
+}
+
 }  // namespace
 }  // namespace tervalo::fmu
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: DescribeModel OUTPUT VERSION DATE\n";
+    const bool table = argc == 3 && std::string_view(argv[1]) == "--variables";
+    if (argc != 4 && !table) {
+        std::cerr << "usage: DescribeModel OUTPUT VERSION DATE | DescribeModel --variables OUTPUT\n";
         return 1;
     }
+    if (table) {
+        ++argv;
+    }
     std::ostringstream text;
-    if (!tervalo::fmu::describe(text, argv[2], argv[3])) {
+    if (!(table ? tervalo::fmu::listVariables(text) : tervalo::fmu::describe(text, argv[2], argv[3]))) {
         return 1;
     }
     std::ofstream file(argv[1], std::ios::binary);

@@ -6,6 +6,7 @@
 #   fmu-test.sh wine-prefix         a 64-bit Wine prefix in the build tree, started once
 #   fmu-test.sh scenario PLATFORM   the scenario through the unit against the library, bit for bit
 #   fmu-test.sh checks PLATFORM     instances, states and refused calls
+#   fmu-test.sh readme              the README lists the variables as the tables have them
 #
 # PLATFORM is linux64, win32 or win64; the Windows ones run under Wine. The
 # paths come from the environment that tests/fmu/CMakeLists.txt sets. A
@@ -197,11 +198,23 @@ run_checks() {
     [[ $status -eq 0 ]] || fail "the checks on $platform failed (status $status)"
 }
 
+run_readme() {
+    [[ -f "$TERVALO_FMU_VARIABLES_TABLE" ]] || fail "$TERVALO_FMU_VARIABLES_TABLE was not built"
+    local listed
+    listed=$(awk '/^<!-- fmu-variables end -->$/ { inside = 0 } inside { print }
+        /^<!-- fmu-variables begin -->$/ { inside = 1 }' "$TERVALO_README")
+    [[ -n "$listed" ]] || fail "$TERVALO_README has no list of the unit's variables between the fmu-variables markers"
+    diff -u "$TERVALO_FMU_VARIABLES_TABLE" <(echo "$listed") ||
+        fail "the README's list of the variables is out of date: copy $TERVALO_FMU_VARIABLES_TABLE between the markers"
+    echo "the README lists the $(($(wc -l <"$TERVALO_FMU_VARIABLES_TABLE") - 2)) variables as the tables have them"
+}
+
 case "${1:-}" in
     unpack) run_unpack ;;
     exports) run_exports ;;
     wine-prefix) run_wine_prefix ;;
     scenario) run_scenario "${2:?platform}" ;;
     checks) run_checks "${2:?platform}" ;;
-    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM" ;;
+    readme) run_readme ;;
+    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM | readme" ;;
 esac
