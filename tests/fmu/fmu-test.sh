@@ -6,6 +6,7 @@
 #   fmu-test.sh wine-prefix         a 64-bit Wine prefix in the build tree, started once
 #   fmu-test.sh scenario PLATFORM   the scenario through the unit against the library, bit for bit
 #   fmu-test.sh checks PLATFORM     instances, states and refused calls
+#   fmu-test.sh sse2                no rounding x87 instruction in the win32 binary's model code
 #   fmu-test.sh readme              the README lists the variables as the tables have them
 #
 # PLATFORM is linux64, win32 or win64; the Windows ones run under Wine. The
@@ -198,6 +199,44 @@ run_checks() {
     [[ $status -eq 0 ]] || fail "the checks on $platform failed (status $status)"
 }
 
+run_sse2() {
+    need_binary win32
+    need_tool TERVALO_OBJDUMP_WIN32 i686-w64-mingw32-objdump
+    need_tool TERVALO_NM_WIN32 i686-w64-mingw32-nm
+    local core=$TERVALO_FMU_WIN32_DIR/libTervaloCore.a
+    local unit=$TERVALO_FMU_WIN32_DIR/fmu/CMakeFiles/TervaloFmu.dir/TervaloFmu.cpp.obj
+    [[ -f "$core" && -f "$unit" ]] || fail "the objects of the win32 cross build are missing"
+    # The functions of the model and of the unit, as their objects define them.
+    local functions=$TERVALO_FMU_OUTPUT_DIR/win32-unit-functions.txt
+    "$TERVALO_NM_WIN32" --defined-only "$core" "$unit" 2>/dev/null |
+        awk '$2 == "T" || $2 == "t" { print $3 }' | sort -u >"$functions"
+    [[ -s "$functions" ]] || fail "no function symbols in the objects"
+    # x87 may move doubles (a double is returned in st(0) on 32-bit x86) but
+    # must not round: arithmetic, integer conversions and single or extended
+    # precision loads and stores have to be SSE2.
+    "$TERVALO_OBJDUMP_WIN32" -d --no-show-raw-insn "$(binary_of win32)" | awk -v list="$functions" '
+        BEGIN { while ((getline name < list) > 0) { wanted[name] = 1 } }
+        /^[0-9a-f]+ <.*>:$/ {
+            name = $2; sub(/^</, "", name); sub(/>:$/, "", name)
+            inside = (name in wanted); if (inside) { ++functions }
+            next
+        }
+        !inside { next }
+        {
+            n = split($0, field, "\t"); if (n < 2) { next }
+            split(field[2], word, " "); mnemonic = word[1]
+            if (mnemonic ~ /^(add|sub|mul|div|sqrt|min|max)[sp]d$/) { ++sse }
+            rounding = mnemonic ~ /^fi?(add|sub|subr|mul|div|divr)[lsp]?$/ ||
+                mnemonic ~ /^f(sqrt|rndint|prem|prem1|scale|sin|cos|sincos|ptan|patan|yl2x|yl2xp1|2xm1)$/ ||
+                mnemonic ~ /^fi(ld|st|stp|sttp)[lsq]?$/ || mnemonic ~ /^f(ld|st|stp)[st]$/
+            if (rounding) { ++forbidden; printf "rounding x87 instruction in %s: %s\n", name, field[2] }
+        }
+        END {
+            printf "%d functions of the model and the unit: %d SSE2 double arithmetic instructions, %d rounding x87 instructions\n", functions, sse, forbidden
+            if (functions < 20 || sse < 100 || forbidden > 0) { exit 1 }
+        }' || fail "the win32 binary does not do all its arithmetic in SSE2"
+}
+
 run_readme() {
     [[ -f "$TERVALO_FMU_VARIABLES_TABLE" ]] || fail "$TERVALO_FMU_VARIABLES_TABLE was not built"
     local listed
@@ -216,5 +255,6 @@ case "${1:-}" in
     scenario) run_scenario "${2:?platform}" ;;
     checks) run_checks "${2:?platform}" ;;
     readme) run_readme ;;
-    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM | readme" ;;
+    sse2) run_sse2 ;;
+    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM | sse2 | readme" ;;
 esac
