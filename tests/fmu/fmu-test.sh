@@ -174,7 +174,8 @@ run_wine_prefix() {
 run_scenario() {
     local platform=$1
     need_binary "$platform"
-    local reference=$TERVALO_FMU_OUTPUT_DIR/scenario-library.txt
+    # One reference per platform: the scenario tests run in parallel.
+    local reference=$TERVALO_FMU_OUTPUT_DIR/scenario-library-for-$platform.txt
     local actual=$TERVALO_FMU_OUTPUT_DIR/scenario-$platform.txt
     "$TERVALO_REFERENCE_HOST" "$TERVALO_LINUX_LIBRARY" >"$reference.full" ||
         fail "the library's scenario host failed"
