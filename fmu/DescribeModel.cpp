@@ -1,7 +1,7 @@
 // Writes the model description of the co-simulation unit, modelDescription.xml,
 // from the unit's variables, which come from the model's tables. Run by the
 // build; its schema is that of the FMI 2.0 standard (Modelica Association,
-// 2014, chapter 2.2 and 4.3.1).
+// 2014: the description schema of sections 2.2 and 4.3).
 //
 // Usage: DescribeModel OUTPUT VERSION DATE
 //        DescribeModel --variables OUTPUT

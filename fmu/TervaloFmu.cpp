@@ -1,7 +1,7 @@
 // The installation model as an FMI 2.0 co-simulation unit: one
 // tervalo::ModelInstance per fmi2Instantiate, stepped in whole model steps
 // of 60 s. Written from the Functional Mock-up Interface 2.0 standard
-// (Modelica Association, 2014): the calling sequence of chapter 4.2.4 and
+// (Modelica Association, 2014): the calling sequence of section 4.2 and
 // the state machine of a co-simulation slave decide which call is accepted
 // when.
 //
