@@ -60,7 +60,6 @@ struct Snapshot {
     std::int64_t stepsTaken;  // model steps since the start
     Mode mode;
 };
-static_assert(std::is_trivially_copyable_v<ModelState>);
 static_assert(std::is_trivially_copyable_v<Snapshot>);
 
 struct Instance {
@@ -157,9 +156,7 @@ void restore(Instance& instance, const Snapshot& snapshot) {
     instance.model.parameters = snapshot.parameters;
     instance.inputs = snapshot.inputs;
     instance.model.outputs = snapshot.outputs;
-    // The model hands out its state read-only; the state is plain data that
-    // the model owns, and is written back whole, as a step would leave it.
-    const_cast<ModelState&>(instance.model.model.state()) = snapshot.model;
+    instance.model.model.restoreState(snapshot.model);
     instance.startTime = snapshot.startTime;
     instance.stepsTaken = snapshot.stepsTaken;
     instance.mode = snapshot.mode;
