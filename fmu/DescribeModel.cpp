@@ -12,8 +12,8 @@
 // Exit status 0, or 1 when a unit of the tables has no definition below or
 // the file cannot be written.
 #include <charconv>
+#include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -122,8 +122,9 @@ bool describe(std::ostream& out, std::string_view version, std::string_view date
             continue;
         }
         if (findUnit(v.unit) == nullptr) {
-            std::cerr << "DescribeModel: " << v.name << ": unit '" << v.unit
-                      << "' has no definition in SI base units\n";
+            std::fprintf(stderr, "DescribeModel: %.*s: unit '%.*s' has no definition in SI base units\n",
+                         static_cast<int>(v.name.size()), v.name.data(),
+                         static_cast<int>(v.unit.size()), v.unit.data());
             return false;
         }
         used.insert(v.unit);
@@ -233,7 +234,7 @@ bool listVariables(std::ostream& out) {
 int main(int argc, char** argv) {
     const bool table = argc == 3 && std::string_view(argv[1]) == "--variables";
     if (argc != 4 && !table) {
-        std::cerr << "usage: DescribeModel OUTPUT VERSION DATE | DescribeModel --variables OUTPUT\n";
+        std::fputs("usage: DescribeModel OUTPUT VERSION DATE | DescribeModel --variables OUTPUT\n", stderr);
         return 1;
     }
     if (table) {
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     file << text.str();
     file.close();
     if (!file) {
-        std::cerr << "DescribeModel: cannot write " << argv[1] << '\n';
+        std::fprintf(stderr, "DescribeModel: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -204,12 +204,18 @@ run_sse2() {
     need_binary win32
     need_tool TERVALO_OBJDUMP_WIN32 i686-w64-mingw32-objdump
     need_tool TERVALO_NM_WIN32 i686-w64-mingw32-nm
-    local core=$TERVALO_FMU_WIN32_DIR/libTervaloCore.a
-    local unit=$TERVALO_FMU_WIN32_DIR/fmu/CMakeFiles/TervaloFmu.dir/TervaloFmu.cpp.obj
-    [[ -f "$core" && -f "$unit" ]] || fail "the objects of the win32 cross build are missing"
+    local objects=() library
+    for library in Core Solar Hydraulics Storage Model; do
+        objects+=("$TERVALO_FMU_WIN32_DIR/libTervalo$library.a")
+    done
+    objects+=("$TERVALO_FMU_WIN32_DIR/fmu/CMakeFiles/TervaloFmu.dir/TervaloFmu.cpp.obj")
+    local object
+    for object in "${objects[@]}"; do
+        [[ -f "$object" ]] || fail "$object of the win32 cross build is missing"
+    done
     # The functions of the model and of the unit, as their objects define them.
     local functions=$TERVALO_FMU_OUTPUT_DIR/win32-unit-functions.txt
-    "$TERVALO_NM_WIN32" --defined-only "$core" "$unit" 2>/dev/null |
+    "$TERVALO_NM_WIN32" --defined-only "${objects[@]}" 2>/dev/null |
         awk '$2 == "T" || $2 == "t" { print $3 }' | sort -u >"$functions"
     [[ -s "$functions" ]] || fail "no function symbols in the objects"
     # x87 may move doubles (a double is returned in st(0) on 32-bit x86) but
