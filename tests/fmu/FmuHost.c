@@ -12,6 +12,9 @@
  *                                   DIR/binaries/PLATFORM, printing bits
  *   FmuHost checks DIR PLATFORM     instances side by side, saved states
  *                                   and refused calls
+ *   FmuHost pinned DIR PLATFORM ACTIONS  replay a pinned scenario in the
+ *                                   flat form of tervaloPinScenarios --flat,
+ *                                   printing the rows of its expected file
  *
  * The Windows builds of the host have no unpack command: the Linux host
  * unpacks, the Windows one runs under Wine from the variables file.
@@ -594,6 +597,137 @@ static int runScenario(const Fmu *fmu) {
 }
 
 /* ------------------------------------------------------------------ */
+/* Pinned scenarios                                                    */
+
+/* Reads one value's bit pattern from *text and moves past it; 0 when malformed. */
+static int readBits(char **text, double *value) {
+    char *end;
+    uint64_t bits = (uint64_t)strtoull(*text, &end, 16);
+    if (end == *text) {
+        return 0;
+    }
+    memcpy(value, &bits, sizeof bits);
+    *text = end;
+    return 1;
+}
+
+/* Sets the inputs of a step. A non-finite input must be refused, with a
+ * message that names it and the time; returns 1 when set, 0 when the unit
+ * broke its interface, and -1 when the unit rightly refused. */
+static int setPinnedInputs(Run *r, const double u[inputCount], long step) {
+    int first = -1;
+    for (int i = 0; i < inputCount && first < 0; ++i) {
+        if (!isfinite(u[i])) {
+            first = i;
+        }
+    }
+    messageCount = 0;
+    const fmi2Status status = r->fmu->setReal(r->c, r->fmu->description.inputs, inputCount, u);
+    if (first < 0) {
+        return okCall(status, "fmi2SetReal of the inputs", (int)step);
+    }
+    char when[64];
+    snprintf(when, sizeof when, "t = %.17g s", r->time);
+    if (status != fmi2Error || messageCount != 1 ||
+        strstr(lastMessage, r->fmu->description.inputNames[first]) == NULL ||
+        strstr(lastMessage, when) == NULL) {
+        fail("step %ld: the non-finite %s was not refused with a message naming it and '%s'", step,
+             r->fmu->description.inputNames[first], when);
+        return 0;
+    }
+    return -1;
+}
+
+/* Replays a pinned scenario in the flat form of tervaloPinScenarios --flat
+ * ("i", "p INDEX BITS", "s BITS x6"). A first "i" initialises; a later one
+ * resets and initialises again with the parameters the host has set, as
+ * the library keeps them for a new run. Prints per step its number from 1
+ * and the 33 outputs, as the rows of the expected file. A step with a
+ * non-finite input is refused by the unit; the host then skips the steps
+ * up to the next "i" and prints "r FIRST LAST" for them. */
+static int runPinned(const Fmu *fmu, const char *path) {
+    FILE *file = fopen(path, "r");
+    if (file == NULL) {
+        return fail("cannot read %s", path);
+    }
+    Run r;
+    if (!instantiate(&r, fmu, "pinned")) {
+        fclose(file);
+        return 0;
+    }
+    static char text[512];
+    int lineNumber = 0;
+    int initialized = 0;
+    long step = 0;
+    long skippedFrom = 0; /* first step skipped after a refusal, 0 when none */
+    int ok = 1;
+    while (ok && fgets(text, sizeof text, file) != NULL) {
+        ++lineNumber;
+        char *cursor = text + 1;
+        if (text[0] == 'i') {
+            if (skippedFrom != 0) {
+                printf("r %ld %ld\n", skippedFrom, step);
+                skippedFrom = 0;
+            }
+            if (!initialized) {
+                ok = initialize(&r, 0, 0);
+            } else {
+                const int at = (int)(r.time / modelStep);
+                ok = okCall(fmu->reset(r.c), "fmi2Reset", at) && initialize(&r, at, 1);
+            }
+            initialized = 1;
+        } else if (text[0] == 'p') {
+            long index = strtol(cursor, &cursor, 10);
+            double value;
+            if (index < 0 || index >= parameterCount || !readBits(&cursor, &value)) {
+                ok = fail("%s:%d: malformed action", path, lineNumber);
+            } else {
+                ok = okCall(fmu->setReal(r.c, &fmu->description.parameters[index], 1, &value),
+                            "fmi2SetReal of a parameter", (int)step);
+                ((double *)&r.p)[index] = value;
+            }
+        } else if (text[0] == 's') {
+            double u[inputCount];
+            for (int i = 0; i < inputCount && ok; ++i) {
+                ok = readBits(&cursor, &u[i]) || fail("%s:%d: malformed action", path, lineNumber);
+            }
+            ++step;
+            if (!ok || skippedFrom != 0) {
+                continue;
+            }
+            if (!initialized) {
+                ok = fail("%s:%d: a step before the first initialise", path, lineNumber);
+                continue;
+            }
+            const int set = setPinnedInputs(&r, u, step);
+            if (set < 0) {
+                skippedFrom = step;
+                continue;
+            }
+            double outputs[outputCount];
+            ok = set && okCall(fmu->doStep(r.c, r.time, modelStep, fmi2True), "fmi2DoStep", (int)step) &&
+                 okCall(fmu->getReal(r.c, fmu->description.outputs, outputCount, outputs),
+                        "fmi2GetReal of the outputs", (int)step);
+            if (ok) {
+                r.time += modelStep;
+                char label[24];
+                snprintf(label, sizeof label, "%ld", step);
+                printBits(label, outputs, outputCount);
+            }
+        } else {
+            ok = fail("%s:%d: malformed action", path, lineNumber);
+        }
+    }
+    fclose(file);
+    if (ok && skippedFrom != 0) {
+        printf("r %ld %ld\n", skippedFrom, step);
+    }
+    fmu->terminate(r.c);
+    fmu->freeInstance(r.c);
+    return ok && fflush(stdout) == 0;
+}
+
+/* ------------------------------------------------------------------ */
 /* Checks                                                              */
 
 static int checksRun;
@@ -946,6 +1080,14 @@ int main(int argc, char **argv) {
         }
         return runChecks(&fmu) ? 0 : 1;
     }
-    fprintf(stderr, "usage: FmuHost unpack FMU DIR | scenario DIR PLATFORM | checks DIR PLATFORM\n");
+    if (argc == 5 && strcmp(argv[1], "pinned") == 0) {
+        static Fmu fmu;
+        if (!loadFmu(argv[2], argv[3], &fmu)) {
+            return 2;
+        }
+        return runPinned(&fmu, argv[4]) ? 0 : 1;
+    }
+    fprintf(stderr, "usage: FmuHost unpack FMU DIR | scenario DIR PLATFORM | checks DIR PLATFORM\n"
+                    "       FmuHost pinned DIR PLATFORM ACTIONS\n");
     return 2;
 }

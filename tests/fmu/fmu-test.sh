@@ -6,6 +6,8 @@
 #   fmu-test.sh wine-prefix         a 64-bit Wine prefix in the build tree, started once
 #   fmu-test.sh scenario PLATFORM   the scenario through the unit against the library, bit for bit
 #   fmu-test.sh checks PLATFORM     instances, states and refused calls
+#   fmu-test.sh pinned PLATFORM     the pinned scenarios of tests/data/scenarios/ through the
+#                                   unit, to the bits of their expected files
 #   fmu-test.sh sse2                no rounding x87 instruction in the win32 binary's model code
 #   fmu-test.sh readme              the README lists the variables as the tables have them
 #
@@ -85,13 +87,14 @@ windows_path() {
     echo "Z:${path//\//\\}"
 }
 
-# Runs the FMI host of a platform; output to a file, messages to the log.
+# Runs the FMI host of a platform: a command, then the unpacked unit and the
+# platform, then files; output to a file, messages to the log.
 run_host() {
-    local platform=$1 output=$2
-    shift 2
+    local platform=$1 output=$2 command=$3
+    shift 3
     case "$platform" in
         linux64)
-            "$TERVALO_FMU_HOST" "$@" "$unpacked" linux64 >"$output"
+            "$TERVALO_FMU_HOST" "$command" "$unpacked" linux64 "$@" >"$output"
             ;;
         win32 | win64)
             wine_environment
@@ -101,7 +104,12 @@ run_host() {
             local loader=$TERVALO_WINE
             [[ "$platform" == win64 ]] && loader=$TERVALO_WINE64
             [[ -f "$WINEPREFIX/system.reg" ]] || fail "no Wine prefix: run the tervaloFmuWinePrefix test"
-            timeout 200 "$loader" "$host" "$@" "$(windows_path "$unpacked")" "$platform" </dev/null >"$output"
+            local files=() file
+            for file in "$@"; do
+                files+=("$(windows_path "$file")")
+            done
+            timeout 200 "$loader" "$host" "$command" "$(windows_path "$unpacked")" "$platform" "${files[@]}" \
+                </dev/null >"$output"
             ;;
     esac
 }
@@ -190,6 +198,58 @@ run_scenario() {
     "$TERVALO_COMPARE_BITS" "$reference" "$actual" || fail "the $platform unit differs from the library"
 }
 
+# Every pinned scenario of tests/data/scenarios/ replayed through the unit
+# must give the bits of its expected file, step by step. The unit refuses a
+# non-finite input: a scenario with one must show that refusal and the
+# host's skipping of the steps up to the next initialise, and no other.
+run_pinned() {
+    local platform=$1
+    need_binary "$platform"
+    [[ -x "${TERVALO_PIN_SCENARIOS:-}" ]] || missing "tervaloPinScenarios was not built (it needs the command-line host)"
+    local flat=$TERVALO_FMU_OUTPUT_DIR/pinned-$platform
+    rm -rf "$flat"
+    "$TERVALO_PIN_SCENARIOS" --flat "$TERVALO_SCENARIO_DIRECTORY" "$flat" || fail "cannot write the flat scenarios"
+    local actions name expected actual nonfinite count=0
+    for actions in "$flat"/*.actions; do
+        name=$(basename "$actions" .actions)
+        expected=$TERVALO_SCENARIO_DIRECTORY/$name.expected.csv
+        actual=$flat/$name-$platform.txt
+        run_host "$platform" "$actual" pinned "$actions" || fail "$name: the FMI host failed on $platform"
+        # A step with an input whose exponent bits are all ones: infinite or NaN.
+        nonfinite=$(awk '$1 == "s" { for (i = 2; i <= NF; ++i) if ($i ~ /^[7f]ff/) { print "yes"; exit } }' "$actions")
+        awk -v name="$name" -v nonfinite="${nonfinite:-no}" '
+            FNR == 1 && NR == 1 { split($0, meters, ","); next }
+            NR == FNR { gsub(",", " "); want[FNR - 1] = $0; rows = FNR - 1; next }
+            $1 == "r" { ++refusals; skipped += $3 - $2 + 1; next }
+            {
+                ++compared
+                if (!($1 in want)) { printf "%s: step %s is not in the expected file\n", name, $1; exit 1 }
+                if ($0 != want[$1]) {
+                    split(want[$1], w, " ")
+                    for (i = 2; i <= NF; ++i) {
+                        if ($i != w[i]) {
+                            printf "%s: first difference at step %d, meter %s: 0x%s instead of 0x%s\n", name, $1, meters[i], $i, w[i]
+                            exit 1
+                        }
+                    }
+                    printf "%s: step %d malformed\n", name, $1
+                    exit 1
+                }
+            }
+            END {
+                if (nonfinite == "yes" && refusals == 0) { printf "%s: no non-finite input was refused\n", name; exit 1 }
+                if (nonfinite != "yes" && refusals > 0) { printf "%s: a finite input was refused\n", name; exit 1 }
+                if (compared + skipped != rows) { printf "%s: %d steps compared and %d skipped, %d expected\n", name, compared, skipped, rows; exit 1 }
+                printf "%s: %d steps give the pinned bits", name, compared
+                if (refusals > 0) { printf "; the non-finite input refused, %d steps skipped to the next initialise", skipped }
+                printf "\n"
+            }
+        ' "$expected" "$actual" || fail "the $platform unit differs from the pinned meters of $name"
+        count=$((count + 1))
+    done
+    [[ $count -ge 3 ]] || fail "only $count pinned scenarios in $TERVALO_SCENARIO_DIRECTORY"
+}
+
 run_checks() {
     local platform=$1
     need_binary "$platform"
@@ -261,7 +321,8 @@ case "${1:-}" in
     wine-prefix) run_wine_prefix ;;
     scenario) run_scenario "${2:?platform}" ;;
     checks) run_checks "${2:?platform}" ;;
+    pinned) run_pinned "${2:?platform}" ;;
     readme) run_readme ;;
     sse2) run_sse2 ;;
-    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM | sse2 | readme" ;;
+    *) fail "usage: fmu-test.sh unpack | exports | wine-prefix | scenario PLATFORM | checks PLATFORM | pinned PLATFORM | sse2 | readme" ;;
 esac
