@@ -38,6 +38,7 @@ class CMakeBuild(build_ext):
             "-DTERVALO_BUILD_APP=OFF",
             "-DTERVALO_BUILD_BENCH=OFF",
             "-DTERVALO_BUILD_WINDOWS=OFF",
+            "-DTERVALO_BUILD_FMU=OFF",
         ]
         if shutil.which("ninja") and not (build / "CMakeCache.txt").exists():
             configure += ["-G", "Ninja"]

@@ -8,6 +8,8 @@
 // started while stepping.
 #pragma once
 
+#include <type_traits>
+
 #include "model/ModelState.h"
 #include "model/ParameterTable.h"
 #include "model/Tervalo.h"
@@ -33,9 +35,17 @@ public:
     // Ends a run; changes nothing.
     void terminate() noexcept {}
 
+    // What the model carries from one step to the next. A host that saves a
+    // run (an FMU state, a checkpoint) copies it out and later puts it back
+    // with restoreState(); with the same parameters and inputs, the steps
+    // after a restore repeat the bits of the steps after the save.
     const ModelState& state() const noexcept { return state_; }
+    void restoreState(const ModelState& state) noexcept { state_ = state; }
 
 private:
+    // Plain data, so that saving and restoring it is a copy of bytes.
+    static_assert(std::is_trivially_copyable_v<ModelState>);
+
     void updatePhase(const DwellingTypeArray& shares, double collectorOutletTemperature,
                      double collectorFlow, double loopReturnTemperature, double loopFlow,
                      double pumpCommand, double collectorTemperatureRate,

@@ -4,7 +4,8 @@
 #
 #   scripts/install-dependencies.sh            everything: building, the tests,
 #                                              the benchmarks and the Windows
-#                                              library with its tests under Wine
+#                                              library and Tervalo.fmu with their
+#                                              tests under Wine
 #   scripts/install-dependencies.sh --minimal  what building and running the
 #                                              tervalo program needs
 set -euo pipefail
@@ -15,7 +16,8 @@ minimal_packages=(
 )
 full_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-    g++-mingw-w64-i686 wine
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+    pkg-config libzip-dev
     python3 python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib
     python3-distributed python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tervalo and runs every test: the model, the shared library loaded as
-# a host loads it, the command-line host and the 32-bit Windows library under Wine.
+# a host loads it, the command-line host, the 32-bit Windows library under Wine
+# and Tervalo.fmu, natively and under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

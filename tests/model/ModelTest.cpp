@@ -1,6 +1,7 @@
 // The complete step of the installation, through the re-entrant model type:
 // the held values that carry a pump decision around the loop, the tanks'
-// energy against their meters, and the independence of model instances.
+// energy against their meters, the independence of model instances and a
+// saved state put back.
 #include "model/Model.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,40 @@ TEST(Model, InstancesAreIndependentAndMatchTheLibrary) {
             << outputChannelTable[channel].name;
     }
     EXPECT_NE(second.model.state().energyMeters[Channel::collectorEnergy], reference[Channel::collectorEnergy]);
+}
+
+TEST(Model, ARestoredStateRepeatsTheStepsThatFollowedItsSave) {
+    // Saved at noon, with the pump running and the tanks charging; restored
+    // into the same instance and into one with another history, which shows
+    // that the state holds everything a step carries over.
+    constexpr long saveStep = stepsPerDay / 2;
+    constexpr long replaySteps = 240;
+    ModelInstance original;
+    ModelInstance other;
+    original.model.initialize();
+    other.model.initialize();
+    for (long step = 0; step < saveStep; ++step) {
+        stepScenario(original, step);
+        stepScenario(other, step + 3 * stepsPerDay / 4);  // an evening's history instead
+    }
+    const ModelState saved = original.model.state();
+    std::vector<ExternalOutputs> first;
+    for (long step = saveStep; step < saveStep + replaySteps; ++step) {
+        stepScenario(original, step);
+        first.push_back(original.outputs);
+    }
+    original.model.restoreState(saved);
+    other.model.restoreState(saved);
+    for (long i = 0; i < replaySteps; ++i) {
+        stepScenario(original, saveStep + i);
+        stepScenario(other, saveStep + i);
+        for (const OutputChannelInfo& channel : outputChannelTable) {
+            ASSERT_EQ(bits(original.outputs.*channel.field), bits(first[i].*channel.field))
+                << channel.name << " after " << i + 1 << " steps, same instance";
+            ASSERT_EQ(bits(other.outputs.*channel.field), bits(first[i].*channel.field))
+                << channel.name << " after " << i + 1 << " steps, other instance";
+        }
+    }
 }
 
 }  // namespace
