@@ -1,0 +1,264 @@
+#include "weather/WeatherText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+
+namespace tervalo::weather::text {
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr double hoursPerDay = 24.0;
+constexpr double endHourTolerance = 1e-9;  // h: ends computed as k / n of an hour
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool validUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<std::uint8_t>(s[i]);
+        int continuation = 0;
+        if (c < 0x80) {
+            continuation = 0;
+        } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
+            continuation = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            continuation = 2;
+        } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
+            continuation = 3;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(continuation) >= s.size()) {
+            return false;
+        }
+        for (int k = 1; k <= continuation; ++k) {
+            if ((static_cast<std::uint8_t>(s[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += static_cast<std::size_t>(continuation) + 1;
+    }
+    return true;
+}
+
+// Linear interpolation over the gaps of one field, reached through `value`.
+template <typename Access>
+bool fillField(const std::vector<bool>& missing, std::vector<WeatherRecord>& records,
+               Access value, int& count) {
+    const std::size_t n = records.size();
+    std::size_t firstGiven = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!missing[i]) {
+            firstGiven = i;
+            break;
+        }
+    }
+    if (firstGiven == n) {
+        return n == 0;
+    }
+    std::size_t lastGiven = firstGiven;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!missing[i]) {
+            if (i > lastGiven + 1) {
+                const double a = value(records[lastGiven]);
+                const double b = value(records[i]);
+                const double span = static_cast<double>(i - lastGiven);
+                for (std::size_t k = lastGiven + 1; k < i; ++k) {
+                    const double f = static_cast<double>(k - lastGiven) / span;
+                    value(records[k]) = a + (b - a) * f;
+                }
+            }
+            lastGiven = i;
+        } else {
+            ++count;
+        }
+    }
+    // Before the first and after the last given value: the nearest one.
+    for (std::size_t k = 0; k < firstGiven; ++k) {
+        value(records[k]) = value(records[firstGiven]);
+    }
+    for (std::size_t k = lastGiven + 1; k < n; ++k) {
+        value(records[k]) = value(records[lastGiven]);
+    }
+    return true;
+}
+
+}  // namespace
+
+LineReader::LineReader(std::string_view text) : text_(text) {
+    if (text_.substr(0, byteOrderMark.size()) == byteOrderMark) {
+        position_ = byteOrderMark.size();
+    }
+}
+
+bool LineReader::next(std::string_view& line) {
+    if (position_ >= text_.size()) {
+        return false;
+    }
+    const std::size_t end = text_.find('\n', position_);
+    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+    line = text_.substr(position_, stop - position_);
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    position_ = end == std::string_view::npos ? text_.size() : end + 1;
+    ++lineNumber_;
+    return true;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (i == line.size() || (line[i] == ',' && !quoted)) {
+            std::string_view field = trim(line.substr(start, i - start));
+            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+                field = trim(field.substr(1, field.size() - 2));
+            }
+            fields.push_back(field);
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+std::string toUtf8(std::string_view text) {
+    if (validUtf8(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string message(const std::string& name, int line, std::string_view field,
+                    std::string_view problem) {
+    std::ostringstream out;
+    out << name << ':' << line << ": ";
+    if (!field.empty()) {
+        out << field << ": ";
+    }
+    out << problem;
+    return out.str();
+}
+
+bool parseDouble(std::string_view field, double& value) {
+    field = trim(field);
+    if (!field.empty() && field.front() == '+') {
+        field.remove_prefix(1);
+    }
+    if (field.empty()) {
+        return false;
+    }
+    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+    return result.ec == std::errc() && result.ptr == field.data() + field.size() &&
+           std::isfinite(value);
+}
+
+bool parseInt(std::string_view field, int& value) {
+    field = trim(field);
+    if (field.empty()) {
+        return false;
+    }
+    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+    return result.ec == std::errc() && result.ptr == field.data() + field.size();
+}
+
+std::string sequenceProblem(const WeatherRecord& previous, const WeatherRecord& current,
+                            int recordsPerHour) {
+    const double interval = 1.0 / recordsPerHour;
+    std::ostringstream out;
+    if (current.month == previous.month && current.day == previous.day) {
+        if (std::fabs(current.endHour - (previous.endHour + interval)) <= endHourTolerance) {
+            return {};
+        }
+    } else {
+        const bool nextDayInMonth = current.month == previous.month &&
+                                    current.day == previous.day + 1;
+        // A leap day may be present or absent, whatever year the records give.
+        const int lastDay = previous.month == 2 ? 29 : daysInMonth(2001, previous.month);
+        const bool firstOfNextMonth =
+            current.day == 1 && current.month == previous.month % 12 + 1 &&
+            (previous.day == lastDay || (previous.month == 2 && previous.day == 28));
+        const bool previousEndsDay = std::fabs(previous.endHour - hoursPerDay) <= endHourTolerance;
+        const bool currentStartsDay = std::fabs(current.endHour - interval) <= endHourTolerance;
+        if ((nextDayInMonth || firstOfNextMonth) && previousEndsDay && currentStartsDay) {
+            return {};
+        }
+    }
+    out << "record of " << current.month << '/' << current.day << " ending at hour "
+        << current.endHour << " does not follow the record of " << previous.month << '/'
+        << previous.day << " ending at hour " << previous.endHour
+        << " (a missing, repeated or misplaced record)";
+    return out.str();
+}
+
+std::string rangeProblem(const FieldLimits& limits, double value) {
+    if (value >= limits.minimum && value <= limits.maximum) {
+        return {};
+    }
+    std::ostringstream out;
+    out << value << ' ' << limits.unit << " is outside the physical range " << limits.minimum
+        << " to " << limits.maximum << ' ' << limits.unit;
+    return out.str();
+}
+
+ReadStatus fillMissing(const std::string& name, const MissingMarks& marks, WeatherData& data) {
+    struct Field {
+        const std::vector<bool>* missing;
+        double WeatherRecord::*member;
+        int* count;
+        std::string_view label;
+    };
+    const Field fields[] = {
+        {&marks.dryBulb, &WeatherRecord::dryBulb, &data.filled.dryBulb, dryBulbLimits.field},
+        {&marks.pressure, &WeatherRecord::pressure, &data.filled.pressure, pressureLimits.field},
+        {&marks.globalHorizontal, &WeatherRecord::globalHorizontal, &data.filled.globalHorizontal,
+         globalLimits.field},
+        {&marks.beamNormal, &WeatherRecord::beamNormal, &data.filled.beamNormal, beamLimits.field},
+        {&marks.diffuseHorizontal, &WeatherRecord::diffuseHorizontal,
+         &data.filled.diffuseHorizontal, diffuseLimits.field},
+    };
+    for (const Field& f : fields) {
+        auto access = [&f](WeatherRecord& r) -> double& { return r.*(f.member); };
+        if (!fillField(*f.missing, data.records, access, *f.count)) {
+            ReadStatus status;
+            status.ok = false;
+            status.message = name + ": " + std::string(f.label) + ": every value is missing";
+            return status;
+        }
+    }
+    for (WeatherRecord& r : data.records) {
+        if (r.diffuseHorizontal > r.globalHorizontal) {
+            r.diffuseHorizontal = r.globalHorizontal;
+        }
+    }
+    return {};
+}
+
+}  // namespace tervalo::weather::text

@@ -1,0 +1,79 @@
+// Pieces the weather readers share: lines and fields of comma-separated
+// text, numbers, messages that name file, line and field, and the checks
+// every format makes on its records.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "weather/WeatherFile.h"
+
+namespace tervalo::weather::text {
+
+// Walks through text line by line, counting lines from 1; accepts LF and
+// CRLF endings and skips a UTF-8 byte-order mark.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text);
+    bool next(std::string_view& line);  // false at the end of the text
+    int lineNumber() const { return lineNumber_; }
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    int lineNumber_ = 0;
+};
+
+// The comma-separated fields of a line, blanks around each removed; double
+// quotes group a field that holds commas.
+std::vector<std::string_view> splitFields(std::string_view line);
+
+// Header text in any 8-bit encoding as UTF-8: kept when it is valid UTF-8,
+// otherwise read as Latin-1.
+std::string toUtf8(std::string_view text);
+
+// "name:line: field: problem"
+std::string message(const std::string& name, int line, std::string_view field,
+                    std::string_view problem);
+
+bool parseDouble(std::string_view field, double& value);
+bool parseInt(std::string_view field, int& value);
+
+// Checks the record just appended against the one before it: the same date
+// and a later end within the day, or the first interval of the next calendar
+// day. Years may differ (typical years). An empty string when in order.
+std::string sequenceProblem(const WeatherRecord& previous, const WeatherRecord& current,
+                            int recordsPerHour);
+
+// A value out of the physical range of its field; empty when within.
+struct FieldLimits {
+    std::string_view field;  // name in messages
+    double minimum;
+    double maximum;
+    std::string_view unit;
+};
+std::string rangeProblem(const FieldLimits& limits, double value);
+
+inline constexpr FieldLimits dryBulbLimits{"dry bulb temperature", -90.0, 70.0, "degC"};
+inline constexpr FieldLimits pressureLimits{"station pressure", 31000.0, 120000.0, "Pa"};
+inline constexpr FieldLimits globalLimits{"global horizontal irradiance", 0.0, 2000.0, "W/m2"};
+inline constexpr FieldLimits beamLimits{"direct normal irradiance", 0.0, 2000.0, "W/m2"};
+inline constexpr FieldLimits diffuseLimits{"diffuse horizontal irradiance", 0.0, 2000.0, "W/m2"};
+
+// Integer values are rounded to 1 W/m2 each: a diffuse up to this much above
+// the global is rounding, and is set to the global.
+inline constexpr double integerRounding = 1.0;  // W/m2
+
+// Marks of missing values while reading; filled afterwards.
+struct MissingMarks {
+    std::vector<bool> dryBulb, pressure, globalHorizontal, beamNormal, diffuseHorizontal;
+};
+
+// Fills the marked values by linear interpolation between the nearest given
+// values of the same field, counts them, then lowers a diffuse above its
+// global to the global. Fails (with the field named) when a field has no
+// value at all.
+ReadStatus fillMissing(const std::string& name, const MissingMarks& marks, WeatherData& data);
+
+}  // namespace tervalo::weather::text
