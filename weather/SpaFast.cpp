@@ -1,0 +1,150 @@
+#include "weather/SpaFast.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tervalo::weather {
+
+namespace {
+
+constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double fullCircle = 360.0;
+constexpr double halfCircle = 180.0;
+constexpr double quarterCircle = 90.0;
+constexpr double nodeSpacing = 0.25;                 // days between nodes
+constexpr double siderealRate = 360.98564736629;     // degrees per day of UT, equation 28
+constexpr double equatorialParallaxAtOneAu = 8.794;  // arcsec
+constexpr double arcsecondsPerDegree = 3600.0;
+constexpr double earthPolarToEquatorialRatio = 0.99664719;
+constexpr double earthEquatorialRadius = 6378140.0;  // m
+constexpr double refractionPressure = 1010.0;        // mbar
+constexpr double refractionKelvinOffset = 273.0;
+constexpr double refractionTemperature = 283.0;      // K
+constexpr double refractionScale = 1.02;
+constexpr double refractionArcminutes = 60.0;
+constexpr double refractionArgument = 10.3;
+constexpr double refractionArgumentOffset = 5.11;
+constexpr double lowestRefractedElevation = -(0.26667 + 0.5667);  // degrees, as in weather/Spa.cpp
+
+double wrapHalfTurn(double angle) {
+    if (angle > halfCircle) {
+        return angle - fullCircle;
+    }
+    if (angle < -halfCircle) {
+        return angle + fullCircle;
+    }
+    return angle;
+}
+
+}  // namespace
+
+ApparentSun apparentSun(const TopocentricSun& sun) {
+    ApparentSun a;
+    a.zenith = sun.zenith;
+    a.azimuth = sun.azimuth;
+    const double z = sun.zenith * radiansPerDegree;
+    const double azimuth = sun.azimuth * radiansPerDegree;
+    a.east = std::sin(z) * std::sin(azimuth);
+    a.north = std::sin(z) * std::cos(azimuth);
+    a.up = std::cos(z);
+    return a;
+}
+
+SunTrack::SunTrack(const SpaObserver& observer) : observer_(observer) {
+    const double phi = observer.latitude * radiansPerDegree;
+    sinLatitude_ = std::sin(phi);
+    cosLatitude_ = std::cos(phi);
+    const double u = std::atan(earthPolarToEquatorialRatio * std::tan(phi));
+    const double heightRatio = observer.elevation / earthEquatorialRadius;
+    parallaxX_ = std::cos(u) + heightRatio * std::cos(phi);
+    parallaxY_ = earthPolarToEquatorialRatio * std::sin(u) + heightRatio * std::sin(phi);
+    refractionFactor_ = (observer.pressure / refractionPressure) *
+                        (refractionTemperature / (refractionKelvinOffset + observer.temperature)) *
+                        refractionScale / refractionArcminutes;
+}
+
+SunTrack::Node SunTrack::node(double julianDay) const {
+    const GeocentricSun sun = geocentricSun(julianDay, observer_.deltaT);
+    Node n;
+    n.julianDay = julianDay;
+    n.siderealTime = sun.siderealTime;
+    n.rightAscension = sun.rightAscension;
+    n.sinDeclination = std::sin(sun.declination * radiansPerDegree);
+    n.cosDeclination = std::cos(sun.declination * radiansPerDegree);
+    n.sinParallax = std::sin(equatorialParallaxAtOneAu /
+                             (arcsecondsPerDegree * sun.radiusVector) * radiansPerDegree);
+    return n;
+}
+
+void SunTrack::moveTo(double julianDayUT) {
+    const double start = std::floor(julianDayUT / nodeSpacing) * nodeSpacing;
+    if (valid_ && start == second_.julianDay) {
+        first_ = second_;
+    } else {
+        first_ = node(start);
+    }
+    second_ = node(start + nodeSpacing);
+    second_.rightAscension =
+        first_.rightAscension + wrapHalfTurn(second_.rightAscension - first_.rightAscension);
+    valid_ = true;
+}
+
+ApparentSun SunTrack::at(double julianDayUT) {
+    if (!valid_ || julianDayUT < first_.julianDay || julianDayUT >= second_.julianDay) {
+        moveTo(julianDayUT);
+    }
+    const double elapsed = julianDayUT - first_.julianDay;
+    const double f = elapsed / nodeSpacing;
+    // The sidereal time's steady rotation is exact; only nutation's slow drift between the nodes is interpolated.
+    const double drift = wrapHalfTurn(
+        std::fmod(second_.siderealTime - first_.siderealTime - siderealRate * nodeSpacing, fullCircle));
+    const double sidereal = first_.siderealTime + siderealRate * elapsed + drift * f;
+    const double alpha = first_.rightAscension + (second_.rightAscension - first_.rightAscension) * f;
+    const double sinDelta = first_.sinDeclination + (second_.sinDeclination - first_.sinDeclination) * f;
+    const double cosDelta = first_.cosDeclination + (second_.cosDeclination - first_.cosDeclination) * f;
+    const double sinXi = first_.sinParallax + (second_.sinParallax - first_.sinParallax) * f;
+
+    const double h = (sidereal + observer_.longitude - alpha) * radiansPerDegree;
+    const double sinH = std::sin(h);
+    const double cosH = std::cos(h);
+    const double cx = cosDelta * cosH - parallaxX_ * sinXi;
+    const double cy = cosDelta * sinH;
+    const double cz = sinDelta - parallaxY_ * sinXi;
+    const double up = sinLatitude_ * cz + cosLatitude_ * cx;
+    const double south = sinLatitude_ * cx - cosLatitude_ * cz;
+    const double west = cy;
+    const double horizontal = std::sqrt(south * south + west * west);
+    const double e0 = std::atan2(up, horizontal) * degreesPerRadian;
+
+    double refraction = 0.0;
+    if (e0 >= lowestRefractedElevation) {
+        refraction = refractionFactor_ /
+                     std::tan((e0 + refractionArgument / (e0 + refractionArgumentOffset)) * radiansPerDegree);
+    }
+
+    ApparentSun sun;
+    sun.zenith = quarterCircle - (e0 + refraction);
+    sun.azimuth = halfCircle + std::atan2(west, south) * degreesPerRadian;
+    if (sun.azimuth >= fullCircle) {
+        sun.azimuth -= fullCircle;
+    }
+    // Refraction lifts the sun by de: rotate (horizontal, up) by de, with the
+    // series of cos and sin to the order that leaves 1e-12 for de below 1 degree.
+    const double length = std::sqrt(horizontal * horizontal + up * up);
+    const double d = refraction * radiansPerDegree;
+    const double d2 = d * d;
+    const double cosD = 1.0 - d2 * (0.5 - d2 / 24.0);
+    const double sinD = d * (1.0 - d2 / 6.0);
+    const double sinE0 = up / length;
+    const double cosE0 = horizontal / length;
+    sun.up = sinE0 * cosD + cosE0 * sinD;
+    const double cosE = cosE0 * cosD - sinE0 * sinD;
+    if (horizontal > 0.0) {
+        sun.east = -west / horizontal * cosE;
+        sun.north = -south / horizontal * cosE;
+    }
+    return sun;
+}
+
+}  // namespace tervalo::weather
