@@ -20,6 +20,7 @@ full_packages=(
     pkg-config libzip-dev
     python3 python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib
     python3-distributed python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
+    python3-fluids
 )
 i386_packages=(wine32:i386)
 

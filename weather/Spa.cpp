@@ -521,6 +521,7 @@ TopocentricSun topocentricSun(const GeocentricSun& sun, const SpaObserver& obser
     topo.elevationNoRefraction = e0;
     topo.zenith = quarterCircle - elevation;
     topo.azimuth = limitDegrees(gamma + halfCircle);
+    topo.radiusVector = sun.radiusVector;
     return topo;
 }
 

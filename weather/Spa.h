@@ -69,6 +69,7 @@ struct TopocentricSun {
     double elevationNoRefraction = 0.0;  // e0, degrees above the horizon
     double zenith = 0.0;              // topocentric zenith with refraction, degrees, 0 to 180
     double azimuth = 0.0;             // degrees east of north, 0 to 360
+    double radiusVector = 1.0;        // earth-sun distance, AU
 };
 
 // Julian day of a calendar date of the Gregorian calendar (years after

@@ -48,6 +48,7 @@ ApparentSun apparentSun(const TopocentricSun& sun) {
     a.east = std::sin(z) * std::sin(azimuth);
     a.north = std::sin(z) * std::cos(azimuth);
     a.up = std::cos(z);
+    a.radiusVector = sun.radiusVector;
     return a;
 }
 
@@ -72,6 +73,7 @@ SunTrack::Node SunTrack::node(double julianDay) const {
     n.rightAscension = sun.rightAscension;
     n.sinDeclination = std::sin(sun.declination * radiansPerDegree);
     n.cosDeclination = std::cos(sun.declination * radiansPerDegree);
+    n.radiusVector = sun.radiusVector;
     n.sinParallax = std::sin(equatorialParallaxAtOneAu /
                              (arcsecondsPerDegree * sun.radiusVector) * radiansPerDegree);
     return n;
@@ -124,6 +126,7 @@ ApparentSun SunTrack::at(double julianDayUT) {
     }
 
     ApparentSun sun;
+    sun.radiusVector = first_.radiusVector + (second_.radiusVector - first_.radiusVector) * f;
     sun.zenith = quarterCircle - (e0 + refraction);
     sun.azimuth = halfCircle + std::atan2(west, south) * degreesPerRadian;
     if (sun.azimuth >= fullCircle) {

@@ -31,6 +31,7 @@ struct ApparentSun {
     double east = 0.0;     // unit vector towards the apparent sun: east component
     double north = 0.0;    //   north component
     double up = 0.0;       //   up component, the cosine of the zenith
+    double radiusVector = 1.0;  // earth-sun distance, AU
 };
 
 // The full algorithm's answer as an apparent sun.
@@ -53,6 +54,7 @@ private:
         double sinDeclination = 0.0;
         double cosDeclination = 0.0;
         double sinParallax = 0.0;     // sin xi
+        double radiusVector = 1.0;    // AU
     };
 
     Node node(double julianDay) const;

@@ -247,6 +247,18 @@ ReadStatus fillMissing(const std::string& name, const MissingMarks& marks, Weath
     for (const Field& f : fields) {
         auto access = [&f](WeatherRecord& r) -> double& { return r.*(f.member); };
         if (!fillField(*f.missing, data.records, access, *f.count)) {
+            if (f.member == &WeatherRecord::pressure) {
+                // No pressure at all: the standard atmosphere at the station's elevation.
+                for (WeatherRecord& r : data.records) {
+                    r.pressure = standardPressure(data.site.elevation);
+                }
+                data.filled.pressure = static_cast<int>(data.records.size());
+                continue;
+            }
+            if (f.member == &WeatherRecord::beamNormal) {
+                data.filled.beamNormal = static_cast<int>(data.records.size());
+                continue;  // not used by the series
+            }
             ReadStatus status;
             status.ok = false;
             status.message = name + ": " + std::string(f.label) + ": every value is missing";

@@ -72,8 +72,10 @@ struct MissingMarks {
 
 // Fills the marked values by linear interpolation between the nearest given
 // values of the same field, counts them, then lowers a diffuse above its
-// global to the global. Fails (with the field named) when a field has no
-// value at all.
+// global to the global. Without any pressure, the standard atmosphere at the
+// site's elevation stands in; without any direct normal, it stays 0 (the
+// series derive the beam from global and diffuse). Fails, naming the field,
+// when the dry bulb, global or diffuse has no value at all.
 ReadStatus fillMissing(const std::string& name, const MissingMarks& marks, WeatherData& data);
 
 }  // namespace tervalo::weather::text

@@ -1,0 +1,120 @@
+// A weather file as 60 s steps, in two stages so that variants of one site
+// share the expensive part:
+//
+//   SiteSeries    (once per file and site): the sun at the middle of every
+//                 step, the horizontal global and diffuse, the air and the
+//                 cold-water temperature, and the calendar of every step.
+//   PlaneSeries   (once per plane and sky): the model's irradiance inputs.
+//
+// Steps. Step s covers [60 s, 60 (s + 1) s) from 00:00 local standard time
+// of the file's first day; the records' years, months and days give each
+// step its date, and the sun is computed for that date in that year.
+//
+// Hourly files. Within each record's hour, the global and the diffuse follow
+// the shape of the clear sky, Haurwitz's G = 1098 cos Z exp(-0.057 / cos Z)
+// (B. Haurwitz, J. Meteorology 2, 1945), or of the extraterrestrial
+// irradiance E0n cos Z, sampled at the middle of each step and scaled so that
+// the mean of the hour's steps equals the record:
+//   G_s = G_hour w_s n / sum(w),   n the steps of the hour,
+// and likewise for D. No irradiance while the apparent sun is below the
+// horizon; an hour whose sun stays below it throughout cannot place its
+// energy, which is dropped and counted.
+// Sub-hourly files. Each record's values hold over its interval as they are.
+// Air temperature. Linear between the records' values at their end times;
+// before the first record, from the file's last (the year wraps round).
+// Refraction uses the mean station pressure and the mean air temperature of the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "weather/MainsTemperature.h"
+#include "weather/SkyModels.h"
+#include "weather/Spa.h"
+#include "weather/WeatherFile.h"
+
+namespace tervalo::weather {
+
+inline constexpr double stepSeconds = 60.0;     // length of a step, s
+inline constexpr int stepsPerHour = 60;
+inline constexpr double solarConstant = 1367.0; // extraterrestrial irradiance at 1 AU, W/m2
+
+enum class IrradianceShape { clearSky, extraterrestrial };
+
+// What the site stage needs besides the file.
+struct SiteOptions {
+    std::optional<double> latitude;   // degrees north; the file's when empty
+    std::optional<double> longitude;  // degrees east; the file's when empty
+    std::optional<double> timeZone;   // hours ahead of UTC of the file's clock; the file's when empty
+    double deltaT = defaultDeltaT;    // TT - UT, s
+    ColdWaterOption coldWater;
+    IrradianceShape shape = IrradianceShape::clearSky;
+};
+
+// The date of a step, as the file gives it.
+struct StepDate {
+    std::int16_t year = 0;
+    std::int8_t month = 0;  // 1 to 12
+    std::int8_t day = 0;    // 1 to 31
+};
+
+// Irradiance an hourly file gives while the sun stays below the horizon.
+struct DroppedIrradiance {
+    int hours = 0;        // hours whose global irradiance could not be placed
+    double energy = 0.0;  // their global horizontal irradiation, Wh/m2
+};
+
+struct SiteSeries {
+    WeatherSite site;                   // the file's site with the overrides applied
+    std::string coldWaterSource;        // "correlation", "ground 2 m" or "constant"
+    double meanPressure = 0.0;          // used for refraction, mbar
+    double meanAirTemperature = 0.0;    // used for refraction, degC
+    bool typicalYear = false;           // the records come from more than one year
+    DroppedIrradiance dropped;
+    std::size_t steps = 0;
+    // One value per step:
+    std::vector<StepDate> date;
+    std::vector<double> sunZenith;            // topocentric zenith with refraction, degrees
+    std::vector<double> sunAzimuth;           // degrees east of north
+    std::vector<double> sunEast;              // unit vector towards the sun
+    std::vector<double> sunNorth;
+    std::vector<double> sunUp;
+    std::vector<double> extraterrestrialNormal;  // W/m2
+    std::vector<double> globalHorizontal;     // W/m2
+    std::vector<double> diffuseHorizontal;    // W/m2
+    std::vector<double> albedo;               // the file's ground reflectance; negative where none
+    std::vector<double> outdoorTemperature;   // degC
+    std::vector<double> coldWaterTemperature; // degC
+};
+
+// Fails, with a message, when the cold-water source is the ground but the file has none.
+ReadStatus computeSiteSeries(const WeatherData& data, const SiteOptions& options, SiteSeries& series);
+
+struct PlaneOptions {
+    double tilt = 45.0;     // degrees from horizontal
+    double azimuth = 0.0;   // degrees from south, positive towards west
+    SkyModel sky = SkyModel::perez;
+    std::optional<double> albedo;  // the file's where given, else defaultAlbedo, when empty
+};
+
+struct PlaneSeries {
+    // One value per step, in the model's units:
+    std::vector<double> irradianceTotal;    // in the plane, W/m2
+    std::vector<double> irradianceDiffuse;  // in the plane, all but the beam and circumsolar, W/m2
+    std::vector<double> incidenceAngle;     // of the beam, degrees; 90 without beam
+    std::vector<double> beamNormal;         // W/m2
+};
+
+// The plane irradiance of one step.
+PlaneIrradiance planeStep(const SiteSeries& series, std::size_t step, const PlaneOrientation& plane,
+                          SkyModel sky, std::optional<double> albedo);
+
+void computePlaneSeries(const SiteSeries& series, const PlaneOptions& options, PlaneSeries& plane);
+
+// Sum of a per-step irradiance over the steps, kWh/m2.
+double irradiation(const std::vector<double>& irradiance);
+
+}  // namespace tervalo::weather
