@@ -86,6 +86,21 @@ def perez_plane(ghi, dni, dhi, zenith, cos_i, tilt, extraterrestrial):
     return beam + max(sky, 0.0) + ground
 
 
+def hdkr_plane(ghi, dni, dhi, zenith, cos_i, tilt, extraterrestrial):
+    """Hay-Davies-Klucher-Reindl (Duffie and Beckman, equation 2.16.7)."""
+    b = math.radians(tilt)
+    cos_z = math.cos(math.radians(zenith))
+    beam = dni * max(cos_i, 0.0)
+    ground = ALBEDO * ghi * (1.0 - math.cos(b)) / 2.0
+    if ghi <= 0.0 or cos_z <= 0.0:
+        return beam + dhi * (1.0 + math.cos(b)) / 2.0 + ground
+    ai = dni / extraterrestrial
+    rb = max(cos_i, 0.0) / max(cos_z, math.cos(math.radians(85.0)))
+    f = math.sqrt(dni * cos_z / ghi)
+    sky = dhi * ((1.0 - ai) * (1.0 + math.cos(b)) / 2.0 * (1.0 + f * math.sin(b / 2.0) ** 3) + ai * rb)
+    return beam + sky + ground
+
+
 def read_hours(path):
     """(year, month, day, hour ending, GHI, DNI, DHI) of an EPW or a TMY3 CSV file."""
     hours = []
