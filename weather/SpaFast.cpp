@@ -89,6 +89,14 @@ void SunTrack::moveTo(double julianDayUT) {
     second_ = node(start + nodeSpacing);
     second_.rightAscension =
         first_.rightAscension + wrapHalfTurn(second_.rightAscension - first_.rightAscension);
+    // Only nutation's slow drift of the sidereal time is interpolated; its steady rotation is exact.
+    change_.siderealTime = wrapHalfTurn(
+        std::fmod(second_.siderealTime - first_.siderealTime - siderealRate * nodeSpacing, fullCircle));
+    change_.rightAscension = second_.rightAscension - first_.rightAscension;
+    change_.sinDeclination = second_.sinDeclination - first_.sinDeclination;
+    change_.cosDeclination = second_.cosDeclination - first_.cosDeclination;
+    change_.sinParallax = second_.sinParallax - first_.sinParallax;
+    change_.radiusVector = second_.radiusVector - first_.radiusVector;
     valid_ = true;
 }
 
@@ -98,14 +106,11 @@ ApparentSun SunTrack::at(double julianDayUT) {
     }
     const double elapsed = julianDayUT - first_.julianDay;
     const double f = elapsed / nodeSpacing;
-    // The sidereal time's steady rotation is exact; only nutation's slow drift between the nodes is interpolated.
-    const double drift = wrapHalfTurn(
-        std::fmod(second_.siderealTime - first_.siderealTime - siderealRate * nodeSpacing, fullCircle));
-    const double sidereal = first_.siderealTime + siderealRate * elapsed + drift * f;
-    const double alpha = first_.rightAscension + (second_.rightAscension - first_.rightAscension) * f;
-    const double sinDelta = first_.sinDeclination + (second_.sinDeclination - first_.sinDeclination) * f;
-    const double cosDelta = first_.cosDeclination + (second_.cosDeclination - first_.cosDeclination) * f;
-    const double sinXi = first_.sinParallax + (second_.sinParallax - first_.sinParallax) * f;
+    const double sidereal = first_.siderealTime + siderealRate * elapsed + change_.siderealTime * f;
+    const double alpha = first_.rightAscension + change_.rightAscension * f;
+    const double sinDelta = first_.sinDeclination + change_.sinDeclination * f;
+    const double cosDelta = first_.cosDeclination + change_.cosDeclination * f;
+    const double sinXi = first_.sinParallax + change_.sinParallax * f;
 
     const double h = (sidereal + observer_.longitude - alpha) * radiansPerDegree;
     const double sinH = std::sin(h);
@@ -126,7 +131,7 @@ ApparentSun SunTrack::at(double julianDayUT) {
     }
 
     ApparentSun sun;
-    sun.radiusVector = first_.radiusVector + (second_.radiusVector - first_.radiusVector) * f;
+    sun.radiusVector = first_.radiusVector + change_.radiusVector * f;
     sun.zenith = quarterCircle - (e0 + refraction);
     sun.azimuth = halfCircle + std::atan2(west, south) * degreesPerRadian;
     if (sun.azimuth >= fullCircle) {

@@ -68,6 +68,7 @@ private:
     double refractionFactor_ = 0.0;   // P / 1010 * 283 / (273 + T) * 1.02 / 60, degrees
     Node first_;                      // the node at or before the instant
     Node second_;                     // the node after it
+    Node change_;                     // second minus first; the sidereal time's beyond its steady rotation
     bool valid_ = false;
 };
 
