@@ -1,0 +1,70 @@
+#include "weather/WeatherSummary.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tervalo::weather {
+
+namespace {
+
+constexpr double quarterTurn = 90.0;  // degrees
+constexpr double wattHoursPerKilowattHour = 1000.0;
+
+double mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double v : values) {
+        sum += v;
+    }
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+std::string format(const char* pattern, double a, double b = 0.0) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, a, b);
+    return buffer;
+}
+
+}  // namespace
+
+WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site, const PlaneOptions& options,
+                                const PlaneSeries& plane) {
+    WeatherSummary s;
+    s.site = site.site.name;
+    for (const std::string* part : {&site.site.region, &site.site.country}) {
+        if (!part->empty() && *part != "-") {
+            s.site += ", " + *part;
+        }
+    }
+    s.year = site.typicalYear || data.records.empty() ? "typical year" : std::to_string(data.records.front().year);
+    s.horizontalIrradiation = irradiation(site.globalHorizontal);
+    s.planeIrradiation = irradiation(plane.irradianceTotal);
+    s.meanAirTemperature = mean(site.outdoorTemperature);
+    s.meanColdWaterTemperature = mean(site.coldWaterTemperature);
+
+    if (site.dropped.hours > 0) {
+        s.warnings.push_back(
+            std::to_string(site.dropped.hours) +
+            format(" hours of the file give global irradiance while the sun stays below the horizon "
+                   "(%.1f kWh/m2, shifted time stamps?); that energy is left out",
+                   site.dropped.energy / wattHoursPerKilowattHour));
+    }
+    const FilledValues& f = data.filled;
+    const int filled = f.dryBulb + f.globalHorizontal + f.diffuseHorizontal;
+    if (filled > 0) {
+        s.warnings.push_back(std::to_string(filled) +
+                             " missing values of dry bulb, global or diffuse irradiance were interpolated "
+                             "between their neighbours");
+    }
+    const double fromSouth = std::remainder(options.azimuth, 360.0);
+    const bool facesEquator = site.site.latitude >= 0.0 ? std::fabs(fromSouth) < quarterTurn
+                                                        : std::fabs(fromSouth) > quarterTurn;
+    if (options.tilt > 0.0 && facesEquator && s.planeIrradiation < s.horizontalIrradiation) {
+        s.warnings.push_back(format("the plane receives %.0f kWh/m2, less than the horizontal %.0f kWh/m2, "
+                                    "although it faces the equator: check the tilt and the azimuth "
+                                    "(degrees from south, west positive)",
+                                    s.planeIrradiation, s.horizontalIrradiation));
+    }
+    return s;
+}
+
+}  // namespace tervalo::weather
