@@ -49,6 +49,18 @@ void SunFastPerStep(benchmark::State& state) {
 }
 BENCHMARK(SunFastPerStep);
 
+// The series' form: the unit vector only, the elevation only where refraction needs it.
+void SunFastDirectionPerStep(benchmark::State& state) {
+    SunTrack track(chicago());
+    double jd = julianDay(2021, 1, 1, 0.0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(track.direction(jd));
+        jd += stepDays;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SunFastDirectionPerStep);
+
 const WeatherData& chicagoData() {
     static const WeatherData data = [] {
         WeatherData d;

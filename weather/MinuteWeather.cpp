@@ -1,5 +1,6 @@
 #include "weather/MinuteWeather.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "weather/SpaFast.h"
@@ -9,6 +10,8 @@ namespace tervalo::weather {
 namespace {
 
 constexpr double hoursPerDay = 24.0;
+constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double fullCircle = 360.0;
 constexpr double minutesPerHour = 60.0;
 constexpr double pascalsPerMillibar = 100.0;
 constexpr double secondsPerHour = 3600.0;
@@ -18,7 +21,7 @@ constexpr double haurwitzScale = 1098.0;
 constexpr double haurwitzExtinction = 0.057;
 constexpr int daysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-double shapeWeight(IrradianceShape shape, const ApparentSun& sun, double extraterrestrialNormal) {
+double shapeWeight(IrradianceShape shape, const SunVector& sun, double extraterrestrialNormal) {
     if (sun.up <= 0.0) {
         return 0.0;
     }
@@ -34,6 +37,15 @@ int dayOfYear(int month, int day) {
 }
 
 }  // namespace
+
+double SiteSeries::sunZenith(std::size_t step) const {
+    return std::acos(std::clamp(sunUp[step], -1.0, 1.0)) * degreesPerRadian;
+}
+
+double SiteSeries::sunAzimuth(std::size_t step) const {
+    const double azimuth = std::atan2(sunEast[step], sunNorth[step]) * degreesPerRadian;
+    return azimuth < 0.0 ? azimuth + fullCircle : azimuth;
+}
 
 ReadStatus computeSiteSeries(const WeatherData& data, const SiteOptions& options, SiteSeries& series) {
     series = SiteSeries{};
@@ -95,11 +107,10 @@ ReadStatus computeSiteSeries(const WeatherData& data, const SiteOptions& options
 
     const std::size_t steps = records * static_cast<std::size_t>(stepsPerRecord);
     series.steps = steps;
-    series.date.resize(steps);
-    for (std::vector<double>* v :
-         {&series.sunZenith, &series.sunAzimuth, &series.sunEast, &series.sunNorth, &series.sunUp,
-          &series.extraterrestrialNormal, &series.globalHorizontal, &series.diffuseHorizontal,
-          &series.albedo, &series.outdoorTemperature, &series.coldWaterTemperature}) {
+    series.stepsPerRecord = static_cast<std::size_t>(stepsPerRecord);
+    series.records.resize(records);
+    for (std::vector<double>* v : {&series.sunEast, &series.sunNorth, &series.sunUp, &series.globalHorizontal,
+                                   &series.diffuseHorizontal, &series.outdoorTemperature}) {
         v->resize(steps);
     }
 
@@ -118,26 +129,27 @@ ReadStatus computeSiteSeries(const WeatherData& data, const SiteOptions& options
         } else if (ground != nullptr) {
             coldWater = groundTemperature(ground->monthly, doy);
         }
+        RecordValues& values = series.records[i];
+        values.date = StepDate{static_cast<std::int16_t>(r.year), static_cast<std::int8_t>(r.month),
+                               static_cast<std::int8_t>(r.day)};
+        values.albedo = r.albedo;
+        values.coldWaterTemperature = coldWater;
         double weightSum = 0.0;
         for (int j = 0; j < stepsPerRecord; ++j) {
             const std::size_t s = first + static_cast<std::size_t>(j);
             const double clock = intervalStart + (j + 0.5) / minutesPerHour;
             const double jd = dayStart + (clock - series.site.timeZone) / hoursPerDay;
-            const ApparentSun sun = track.at(jd);
-            series.date[s] = StepDate{static_cast<std::int16_t>(r.year), static_cast<std::int8_t>(r.month),
-                                      static_cast<std::int8_t>(r.day)};
-            series.sunZenith[s] = sun.zenith;
-            series.sunAzimuth[s] = sun.azimuth;
+            const SunVector sun = track.direction(jd);
             series.sunEast[s] = sun.east;
             series.sunNorth[s] = sun.north;
             series.sunUp[s] = sun.up;
-            const double e0n = solarConstant / (sun.radiusVector * sun.radiusVector);
-            series.extraterrestrialNormal[s] = e0n;
-            series.albedo[s] = r.albedo;
+            if (j == stepsPerRecord / 2) {
+                values.extraterrestrialNormal = solarConstant / (sun.radiusVector * sun.radiusVector);
+            }
             const double fraction = (j + 0.5) / stepsPerRecord;
             series.outdoorTemperature[s] = previous.dryBulb + (r.dryBulb - previous.dryBulb) * fraction;
-            series.coldWaterTemperature[s] = coldWater;
-            weight[static_cast<std::size_t>(j)] = shapeWeight(options.shape, sun, e0n);
+            weight[static_cast<std::size_t>(j)] =
+                shapeWeight(options.shape, sun, solarConstant / (sun.radiusVector * sun.radiusVector));
             weightSum += weight[static_cast<std::size_t>(j)];
         }
         if (n > 1) {
@@ -162,15 +174,17 @@ ReadStatus computeSiteSeries(const WeatherData& data, const SiteOptions& options
 
 PlaneIrradiance planeStep(const SiteSeries& series, std::size_t s, const PlaneOrientation& plane,
                           SkyModel sky, std::optional<double> albedo) {
+    const RecordValues& record = series.record(s);
     SkyInput in;
     in.globalHorizontal = series.globalHorizontal[s];
     in.diffuseHorizontal = series.diffuseHorizontal[s];
-    in.zenith = series.sunZenith[s];
     in.cosZenith = series.sunUp[s];
+    // Only the Perez sky needs the angle, and only with the sun up.
+    in.zenith = sky == SkyModel::perez && in.cosZenith > 0.0 ? series.sunZenith(s) : 90.0;
     in.cosIncidence = series.sunEast[s] * plane.normalEast + series.sunNorth[s] * plane.normalNorth +
                       series.sunUp[s] * plane.normalUp;
-    in.extraterrestrialNormal = series.extraterrestrialNormal[s];
-    in.albedo = albedo ? *albedo : (series.albedo[s] >= 0.0 ? series.albedo[s] : defaultAlbedo);
+    in.extraterrestrialNormal = record.extraterrestrialNormal;
+    in.albedo = albedo ? *albedo : (record.albedo >= 0.0 ? record.albedo : defaultAlbedo);
     return transpose(sky, in, plane);
 }
 

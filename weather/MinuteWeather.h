@@ -67,27 +67,40 @@ struct DroppedIrradiance {
     double energy = 0.0;  // their global horizontal irradiation, Wh/m2
 };
 
+// What holds over a whole record.
+struct RecordValues {
+    StepDate date;
+    double albedo = -1.0;                  // the file's ground reflectance; negative where none
+    double extraterrestrialNormal = 0.0;   // W/m2, at the record's middle
+    double coldWaterTemperature = 0.0;     // degC
+};
+
 struct SiteSeries {
     WeatherSite site;                   // the file's site with the overrides applied
-    std::string coldWaterSource;        // "correlation", "ground 2 m" or "constant"
+    std::string coldWaterSource;        // "correlation", "ground 2.00 m" or "constant"
     double meanPressure = 0.0;          // used for refraction, mbar
     double meanAirTemperature = 0.0;    // used for refraction, degC
     bool typicalYear = false;           // the records come from more than one year
     DroppedIrradiance dropped;
     std::size_t steps = 0;
+    std::size_t stepsPerRecord = 60;
+    std::vector<RecordValues> records;        // one per record of the file
     // One value per step:
-    std::vector<StepDate> date;
-    std::vector<double> sunZenith;            // topocentric zenith with refraction, degrees
-    std::vector<double> sunAzimuth;           // degrees east of north
-    std::vector<double> sunEast;              // unit vector towards the sun
+    std::vector<double> sunEast;              // unit vector towards the apparent sun
     std::vector<double> sunNorth;
-    std::vector<double> sunUp;
-    std::vector<double> extraterrestrialNormal;  // W/m2
+    std::vector<double> sunUp;                // the cosine of the apparent zenith
     std::vector<double> globalHorizontal;     // W/m2
     std::vector<double> diffuseHorizontal;    // W/m2
-    std::vector<double> albedo;               // the file's ground reflectance; negative where none
     std::vector<double> outdoorTemperature;   // degC
-    std::vector<double> coldWaterTemperature; // degC
+
+    const RecordValues& record(std::size_t step) const { return records[step / stepsPerRecord]; }
+    StepDate date(std::size_t step) const { return record(step).date; }
+    double coldWaterTemperature(std::size_t step) const { return record(step).coldWaterTemperature; }
+    double extraterrestrialNormal(std::size_t step) const { return record(step).extraterrestrialNormal; }
+    // Topocentric zenith with refraction, degrees, 0 to 180.
+    double sunZenith(std::size_t step) const;
+    // Degrees east of north, 0 to 360.
+    double sunAzimuth(std::size_t step) const;
 };
 
 // Fails, with a message, when the cold-water source is the ground but the file has none.

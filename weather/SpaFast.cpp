@@ -26,6 +26,7 @@ constexpr double refractionArcminutes = 60.0;
 constexpr double refractionArgument = 10.3;
 constexpr double refractionArgumentOffset = 5.11;
 constexpr double lowestRefractedElevation = -(0.26667 + 0.5667);  // degrees, as in weather/Spa.cpp
+const double sinLowestRefractedElevation = std::sin(lowestRefractedElevation * std::numbers::pi / 180.0);
 
 double wrapHalfTurn(double angle) {
     if (angle > halfCircle) {
@@ -100,7 +101,7 @@ void SunTrack::moveTo(double julianDayUT) {
     valid_ = true;
 }
 
-ApparentSun SunTrack::at(double julianDayUT) {
+SunTrack::Horizon SunTrack::horizon(double julianDayUT) {
     if (!valid_ || julianDayUT < first_.julianDay || julianDayUT >= second_.julianDay) {
         moveTo(julianDayUT);
     }
@@ -118,40 +119,68 @@ ApparentSun SunTrack::at(double julianDayUT) {
     const double cx = cosDelta * cosH - parallaxX_ * sinXi;
     const double cy = cosDelta * sinH;
     const double cz = sinDelta - parallaxY_ * sinXi;
-    const double up = sinLatitude_ * cz + cosLatitude_ * cx;
-    const double south = sinLatitude_ * cx - cosLatitude_ * cz;
-    const double west = cy;
-    const double horizontal = std::sqrt(south * south + west * west);
-    const double e0 = std::atan2(up, horizontal) * degreesPerRadian;
+    Horizon local;
+    local.up = sinLatitude_ * cz + cosLatitude_ * cx;
+    local.south = sinLatitude_ * cx - cosLatitude_ * cz;
+    local.west = cy;
+    local.horizontal = std::sqrt(local.south * local.south + local.west * local.west);
+    local.length = std::sqrt(local.horizontal * local.horizontal + local.up * local.up);
+    local.radiusVector = first_.radiusVector + change_.radiusVector * f;
+    return local;
+}
 
-    double refraction = 0.0;
-    if (e0 >= lowestRefractedElevation) {
-        refraction = refractionFactor_ /
-                     std::tan((e0 + refractionArgument / (e0 + refractionArgumentOffset)) * radiansPerDegree);
+double SunTrack::refraction(double e0) const {
+    if (e0 < lowestRefractedElevation) {
+        return 0.0;
     }
+    return refractionFactor_ /
+           std::tan((e0 + refractionArgument / (e0 + refractionArgumentOffset)) * radiansPerDegree);
+}
 
+void SunTrack::refract(const Horizon& local, double refraction, double& east, double& north, double& up) {
+    // Refraction lifts the sun by de: rotate (horizontal, up) by de, with the
+    // series of cos and sin to the order that leaves 1e-16 for de below 1 degree.
+    const double d = refraction * radiansPerDegree;
+    const double d2 = d * d;
+    const double cosD = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0));
+    const double sinD = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0));
+    const double sinE0 = local.up / local.length;
+    const double cosE0 = local.horizontal / local.length;
+    up = sinE0 * cosD + cosE0 * sinD;
+    const double cosE = cosE0 * cosD - sinE0 * sinD;
+    east = 0.0;
+    north = 0.0;
+    if (local.horizontal > 0.0) {
+        east = -local.west / local.horizontal * cosE;
+        north = -local.south / local.horizontal * cosE;
+    }
+}
+
+ApparentSun SunTrack::at(double julianDayUT) {
+    const Horizon local = horizon(julianDayUT);
+    const double e0 = std::atan2(local.up, local.horizontal) * degreesPerRadian;
+    const double de = refraction(e0);
     ApparentSun sun;
-    sun.radiusVector = first_.radiusVector + change_.radiusVector * f;
-    sun.zenith = quarterCircle - (e0 + refraction);
-    sun.azimuth = halfCircle + std::atan2(west, south) * degreesPerRadian;
+    sun.radiusVector = local.radiusVector;
+    sun.zenith = quarterCircle - (e0 + de);
+    sun.azimuth = halfCircle + std::atan2(local.west, local.south) * degreesPerRadian;
     if (sun.azimuth >= fullCircle) {
         sun.azimuth -= fullCircle;
     }
-    // Refraction lifts the sun by de: rotate (horizontal, up) by de, with the
-    // series of cos and sin to the order that leaves 1e-12 for de below 1 degree.
-    const double length = std::sqrt(horizontal * horizontal + up * up);
-    const double d = refraction * radiansPerDegree;
-    const double d2 = d * d;
-    const double cosD = 1.0 - d2 * (0.5 - d2 / 24.0);
-    const double sinD = d * (1.0 - d2 / 6.0);
-    const double sinE0 = up / length;
-    const double cosE0 = horizontal / length;
-    sun.up = sinE0 * cosD + cosE0 * sinD;
-    const double cosE = cosE0 * cosD - sinE0 * sinD;
-    if (horizontal > 0.0) {
-        sun.east = -west / horizontal * cosE;
-        sun.north = -south / horizontal * cosE;
-    }
+    refract(local, de, sun.east, sun.north, sun.up);
+    return sun;
+}
+
+SunVector SunTrack::direction(double julianDayUT) {
+    const Horizon local = horizon(julianDayUT);
+    SunVector sun;
+    sun.radiusVector = local.radiusVector;
+    const double sinE0 = local.up / local.length;
+    // Below the lowest refracted elevation the vector needs no angle at all.
+    const double de = sinE0 < sinLowestRefractedElevation
+                          ? 0.0
+                          : refraction(std::asin(sinE0) * degreesPerRadian);
+    refract(local, de, sun.east, sun.north, sun.up);
     return sun;
 }
 

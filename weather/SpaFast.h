@@ -34,6 +34,14 @@ struct ApparentSun {
     double radiusVector = 1.0;  // earth-sun distance, AU
 };
 
+// Only the unit vector and the distance: what a series needs at every step.
+struct SunVector {
+    double east = 0.0;          // unit vector towards the apparent sun: east component
+    double north = 0.0;         //   north component
+    double up = 0.0;            //   up component, the cosine of the zenith
+    double radiusVector = 1.0;  // earth-sun distance, AU
+};
+
 // The full algorithm's answer as an apparent sun.
 ApparentSun apparentSun(const TopocentricSun& sun);
 
@@ -45,7 +53,24 @@ public:
 
     ApparentSun at(double julianDayUT);
 
+    // The same sun without its angles, for less: the elevation is formed only
+    // where refraction needs it, and the azimuth not at all.
+    SunVector direction(double julianDayUT);
+
 private:
+    // The topocentric direction in the horizon frame, not normalised.
+    struct Horizon {
+        double up = 0.0;
+        double south = 0.0;
+        double west = 0.0;
+        double horizontal = 0.0;  // length of (south, west)
+        double length = 0.0;      // length of (south, west, up)
+        double radiusVector = 1.0;
+    };
+    Horizon horizon(double julianDayUT);
+    double refraction(double elevation) const;  // de of equation 42 at e0, degrees
+    static void refract(const Horizon& local, double refraction, double& east, double& north, double& up);
+
     // The slow quantities at one node.
     struct Node {
         double julianDay = 0.0;       // d

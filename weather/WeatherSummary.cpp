@@ -39,7 +39,11 @@ WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site,
     s.horizontalIrradiation = irradiation(site.globalHorizontal);
     s.planeIrradiation = irradiation(plane.irradianceTotal);
     s.meanAirTemperature = mean(site.outdoorTemperature);
-    s.meanColdWaterTemperature = mean(site.coldWaterTemperature);
+    double coldWater = 0.0;
+    for (const RecordValues& r : site.records) {
+        coldWater += r.coldWaterTemperature;  // every record has as many steps
+    }
+    s.meanColdWaterTemperature = site.records.empty() ? 0.0 : coldWater / static_cast<double>(site.records.size());
 
     if (site.dropped.hours > 0) {
         s.warnings.push_back(

@@ -117,9 +117,9 @@ TEST(MinuteWeather, CalendarOverridesAndColdWater) {
     {  // The leap day has its 1440 steps, dated as the file dates them.
         const SiteSeries series = siteSeries(data);
         EXPECT_EQ(series.steps, 3u * 1440u);
-        EXPECT_EQ(series.date[1440].month, 2);
-        EXPECT_EQ(series.date[1440].day, 29);
-        EXPECT_EQ(series.date[2 * 1440].month, 3);
+        EXPECT_EQ(series.date(1440).month, 2);
+        EXPECT_EQ(series.date(1440).day, 29);
+        EXPECT_EQ(series.date(2 * 1440).month, 3);
         EXPECT_FALSE(series.typicalYear);
         EXPECT_EQ(series.coldWaterSource, "correlation");
     }
@@ -130,24 +130,24 @@ TEST(MinuteWeather, CalendarOverridesAndColdWater) {
         const SiteSeries here = siteSeries(data);
         EXPECT_EQ(moved.site.longitude, -88.5);
         const std::size_t noon = 12 * 60;
-        EXPECT_GT(moved.sunZenith[noon], here.sunZenith[noon]);
+        EXPECT_GT(moved.sunZenith(noon), here.sunZenith(noon));
         SiteOptions zone;
         zone.timeZone = data.site.timeZone - 1.0;  // the clock an hour behind UTC more
         const SiteSeries zoned = siteSeries(data, zone);
         // The same sun an hour later by the file's clock, give or take an hour's change of declination.
-        EXPECT_NEAR(zoned.sunZenith[noon], here.sunZenith[noon + 60], 0.05);
+        EXPECT_NEAR(zoned.sunZenith(noon), here.sunZenith(noon + 60), 0.05);
     }
     {  // Cold water: a constant, or the file's ground temperatures (1 in January ... 12 in December).
         SiteOptions constant;
         constant.coldWater = {ColdWaterSource::constant, 12.5};
-        EXPECT_EQ(siteSeries(data, constant).coldWaterTemperature[100], 12.5);
+        EXPECT_EQ(siteSeries(data, constant).coldWaterTemperature(100), 12.5);
         SiteOptions ground;
         ground.coldWater.source = ColdWaterSource::ground;
         const SiteSeries fromGround = siteSeries(data, ground);
         EXPECT_EQ(fromGround.coldWaterSource, "ground 0.50 m");
         // 1 March lies between mid-February (2) and mid-March (3).
-        EXPECT_GT(fromGround.coldWaterTemperature[2 * 1440], 2.0);
-        EXPECT_LT(fromGround.coldWaterTemperature[2 * 1440], 3.0);
+        EXPECT_GT(fromGround.coldWaterTemperature(2 * 1440), 2.0);
+        EXPECT_LT(fromGround.coldWaterTemperature(2 * 1440), 3.0);
     }
 }
 
@@ -171,7 +171,7 @@ TEST(MinuteWeather, PlaneSeriesOfAHorizontalPlaneIsTheHorizontal) {
         computePlaneSeries(series, flat, plane);
         for (std::size_t s = 0; s < series.steps; ++s) {
             // Below 5 degrees of elevation the anisotropic models floor cos Z.
-            if (sky == SkyModel::isotropic || series.sunZenith[s] < 85.0) {
+            if (sky == SkyModel::isotropic || series.sunZenith(s) < 85.0) {
                 ASSERT_NEAR(plane.irradianceTotal[s], series.globalHorizontal[s], 1e-9) << s;
             }
         }

@@ -12,9 +12,10 @@ namespace {
 constexpr double fastPathTolerance = 0.001;  // degrees
 constexpr double minutesPerDay = 1440.0;
 
+// From the chord between the two unit vectors, which stays exact for tiny angles.
 double angleBetween(const ApparentSun& a, const ApparentSun& b) {
-    const double dot = a.east * b.east + a.north * b.north + a.up * b.up;
-    return std::acos(std::min(1.0, dot)) * 180.0 / 3.14159265358979323846;
+    const double de = a.east - b.east, dn = a.north - b.north, du = a.up - b.up;
+    return 2.0 * std::asin(std::sqrt(de * de + dn * dn + du * du) / 2.0) * 180.0 / 3.14159265358979323846;
 }
 
 // Every `stride`-th minute of a year, the fast and the full sun side by side.
@@ -80,6 +81,27 @@ TEST(SpaFast, OtherSitesThroughALeapYear) {
         EXPECT_LT(worst.azimuth, fastPathTolerance) << c.name;
         EXPECT_LT(worst.direction, fastPathTolerance) << c.name;
     }
+}
+
+TEST(SpaFast, DirectionIsTheSunOfAt) {
+    // direction() forms the elevation with asin where at() uses atan2: the vectors agree to rounding.
+    constexpr double rounding = 1e-9;  // degrees
+    SunTrack a(observerAt(41.98, -87.92, 201.0));
+    SunTrack b(observerAt(41.98, -87.92, 201.0));
+    const double start = julianDay(2021, 1, 1, 0.0);
+    double worst = 0.0;
+    for (int m = 0; m < 366 * 1440; m += 7) {
+        const double jd = start + (m + 0.5) / minutesPerDay;
+        const ApparentSun full = a.at(jd);
+        const SunVector v = b.direction(jd);
+        ApparentSun asSun;
+        asSun.east = v.east;
+        asSun.north = v.north;
+        asSun.up = v.up;
+        worst = std::max(worst, angleBetween(full, asSun));
+        ASSERT_EQ(v.radiusVector, full.radiusVector);
+    }
+    EXPECT_LT(worst, rounding);
 }
 
 TEST(SpaFast, AnyOrderOfInstants) {

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     std::printf("step,year,month,day,sunZenith,sunAzimuth,incidenceAngle,globalHorizontal,diffuseHorizontal,"
                 "irradianceTotal,irradianceDiffuse\n");
     for (std::size_t s = 0; s < site.steps; ++s) {
-        std::printf("%zu,%d,%d,%d,%.10f,%.10f,%.10f,%.10g,%.10g,%.10g,%.10g\n", s, site.date[s].year,
-                    site.date[s].month, site.date[s].day, site.sunZenith[s], site.sunAzimuth[s],
+        std::printf("%zu,%d,%d,%d,%.10f,%.10f,%.10f,%.10g,%.10g,%.10g,%.10g\n", s, site.date(s).year,
+                    site.date(s).month, site.date(s).day, site.sunZenith(s), site.sunAzimuth(s),
                     plane.incidenceAngle[s], site.globalHorizontal[s], site.diffuseHorizontal[s],
                     plane.irradianceTotal[s], plane.irradianceDiffuse[s]);
     }
