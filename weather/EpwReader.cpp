@@ -52,15 +52,18 @@ ReadStatus failure(std::string message) {
     return status;
 }
 
-// Month and day of a "M/D" date of the DATA PERIODS line.
+// Month and day of a "M/D" or "M/D/YYYY" date of the DATA PERIODS line.
 bool parseMonthDay(std::string_view field, int& month, int& day) {
     const std::size_t slash = field.find('/');
     if (slash == std::string_view::npos) {
         return false;
     }
-    return text::parseInt(field.substr(0, slash), month) &&
-           text::parseInt(field.substr(slash + 1), day) && month >= 1 && month <= monthsPerYear &&
-           day >= 1 && day <= 31;
+    const std::size_t yearSlash = field.find('/', slash + 1);
+    const std::string_view dayText = field.substr(slash + 1, yearSlash == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : yearSlash - slash - 1);
+    return text::parseInt(field.substr(0, slash), month) && text::parseInt(dayText, day) &&
+           month >= 1 && month <= monthsPerYear && day >= 1 && day <= 31;
 }
 
 }  // namespace

@@ -124,6 +124,12 @@ TEST(WeatherFile, LeapDayMinutesSubHourlyAndLatinOneNames) {
         EXPECT_EQ(data.records[5].endHour, 1.5);
         EXPECT_EQ(data.records[95].endHour, 24.0);
     }
+    {  // Data periods of actual years may write the year in their dates.
+        const std::string text = epwHeader("Fixture", 1, "1/ 1/2010", "1/ 1/2010") + epwDays({{2010, 1, 1}});
+        WeatherData data;
+        const ReadStatus status = parseWeatherText(text, "dated.epw", data);
+        EXPECT_TRUE(status.ok) << status.message;
+    }
     {  // A Latin-1 city name comes out as UTF-8.
         const std::string text = epwHeader("Z\xFCrich", 1, "1/ 1", "1/ 1") + epwDays({{2010, 1, 1}});
         WeatherData data;
