@@ -192,7 +192,6 @@ bool parseInt(std::string_view field, int& value) {
 std::string sequenceProblem(const WeatherRecord& previous, const WeatherRecord& current,
                             int recordsPerHour) {
     const double interval = 1.0 / recordsPerHour;
-    std::ostringstream out;
     if (current.month == previous.month && current.day == previous.day) {
         if (std::fabs(current.endHour - (previous.endHour + interval)) <= endHourTolerance) {
             return {};
@@ -211,6 +210,7 @@ std::string sequenceProblem(const WeatherRecord& previous, const WeatherRecord& 
             return {};
         }
     }
+    std::ostringstream out;
     out << "record of " << current.month << '/' << current.day << " ending at hour "
         << current.endHour << " does not follow the record of " << previous.month << '/'
         << previous.day << " ending at hour " << previous.endHour
