@@ -1,6 +1,7 @@
 #include "weather/MainsTemperature.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +32,27 @@ double toFahrenheit(double celsius) { return celsius * fahrenheitPerKelvin + fah
 double toCelsius(double fahrenheit) { return (fahrenheit - fahrenheitAtZeroCelsius) / fahrenheitPerKelvin; }
 
 }  // namespace
+
+bool parseColdWater(std::string_view text, ColdWaterOption& option) {
+    if (text == "correlation") {
+        option.source = ColdWaterSource::correlation;
+        return true;
+    }
+    if (text == "ground") {
+        option.source = ColdWaterSource::ground;
+        return true;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Water that flows: above freezing, below boiling.
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !(value > 0.0 && value < 100.0)) {
+        return false;
+    }
+    option.source = ColdWaterSource::constant;
+    option.constant = value;
+    return true;
+}
 
 MainsClimate mainsClimate(const WeatherData& data, double latitude) {
     MainsClimate climate;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "weather/WeatherFile.h"
@@ -27,6 +28,9 @@ struct ColdWaterOption {
     ColdWaterSource source = ColdWaterSource::correlation;
     double constant = 10.0;  // degC, for ColdWaterSource::constant
 };
+
+// "correlation", "ground" or a temperature in degC ("12.5"); false for anything else.
+bool parseColdWater(std::string_view text, ColdWaterOption& option);
 
 // The inputs of the correlation.
 struct MainsClimate {

@@ -44,6 +44,28 @@ int perezBin(double clearness) {
 
 }  // namespace
 
+std::string_view skyModelName(SkyModel model) {
+    switch (model) {
+        case SkyModel::isotropic:
+            return "isotropic";
+        case SkyModel::hdkr:
+            return "hdkr";
+        case SkyModel::perez:
+            return "perez";
+    }
+    return "perez";
+}
+
+bool parseSkyModel(std::string_view name, SkyModel& model) {
+    for (SkyModel m : {SkyModel::isotropic, SkyModel::hdkr, SkyModel::perez}) {
+        if (name == skyModelName(m)) {
+            model = m;
+            return true;
+        }
+    }
+    return false;
+}
+
 PlaneOrientation planeOrientation(double tilt, double azimuth) {
     PlaneOrientation p;
     p.tilt = tilt;

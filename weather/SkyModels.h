@@ -31,9 +31,15 @@
 // the plane there is no beam and the incidence angle is 90 degrees.
 #pragma once
 
+#include <string_view>
+
 namespace tervalo::weather {
 
 enum class SkyModel { isotropic, hdkr, perez };
+
+// The names a user gives: "isotropic", "hdkr", "perez".
+std::string_view skyModelName(SkyModel model);
+bool parseSkyModel(std::string_view name, SkyModel& model);  // false for another name
 
 inline constexpr double defaultAlbedo = 0.2;  // grass, gravel and roofs
 

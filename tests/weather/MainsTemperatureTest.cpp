@@ -68,5 +68,29 @@ TEST(MainsTemperature, GroundBetweenMidMonths) {
     }
 }
 
+TEST(MainsTemperature, ColdWaterOptionFromItsText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        ColdWaterSource source;
+        double constant;
+    };
+    const Case cases[] = {
+        {"correlation", true, ColdWaterSource::correlation, 10.0},
+        {"ground", true, ColdWaterSource::ground, 10.0},
+        {"12.5", true, ColdWaterSource::constant, 12.5},
+        {"0", false, ColdWaterSource::correlation, 10.0},
+        {"12.5C", false, ColdWaterSource::correlation, 10.0},
+        {"", false, ColdWaterSource::correlation, 10.0},
+        {"mains", false, ColdWaterSource::correlation, 10.0},
+    };
+    for (const Case& c : cases) {
+        ColdWaterOption option;
+        EXPECT_EQ(parseColdWater(c.text, option), c.ok) << c.text;
+        EXPECT_EQ(option.source, c.source) << c.text;
+        EXPECT_EQ(option.constant, c.constant) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace tervalo::weather

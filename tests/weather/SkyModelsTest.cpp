@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace tervalo::weather {
 namespace {
@@ -11,9 +12,7 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double rounding = 1e-9;  // W/m2: the same sums in another order
 constexpr double extraterrestrial = 1400.0;
 const SkyModel allModels[] = {SkyModel::isotropic, SkyModel::hdkr, SkyModel::perez};
-const char* modelName(SkyModel m) {
-    return m == SkyModel::isotropic ? "isotropic" : m == SkyModel::hdkr ? "hdkr" : "perez";
-}
+std::string modelName(SkyModel m) { return std::string(skyModelName(m)); }
 
 // The sky input for a sun at `zenith` and `azimuth` (degrees, east of north) and a plane.
 SkyInput skyInput(double global, double diffuse, double zenith, double azimuth, const PlaneOrientation& plane) {
@@ -121,6 +120,17 @@ TEST(SkyModels, AgreeWithTheIndependentTransposition) {
         EXPECT_NEAR(transpose(SkyModel::hdkr, in, plane).total, c.hdkr, printed) << c.name;
         EXPECT_NEAR(transpose(SkyModel::perez, in, plane).total, c.perez, printed) << c.name;
     }
+}
+
+TEST(SkyModels, NamesRoundTrip) {
+    for (SkyModel m : allModels) {
+        SkyModel parsed = SkyModel::isotropic;
+        EXPECT_TRUE(parseSkyModel(skyModelName(m), parsed));
+        EXPECT_EQ(parsed, m);
+    }
+    SkyModel unchanged = SkyModel::hdkr;
+    EXPECT_FALSE(parseSkyModel("Perez", unchanged));
+    EXPECT_EQ(unchanged, SkyModel::hdkr);
 }
 
 TEST(SkyModels, KastenYoungAirMass) {

@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
     PlaneOptions options;
     options.tilt = std::atof(argv[2]);
     options.azimuth = std::atof(argv[3]);
-    const std::string sky = argv[4];
-    options.sky = sky == "isotropic" ? SkyModel::isotropic : sky == "hdkr" ? SkyModel::hdkr : SkyModel::perez;
+    if (!parseSkyModel(argv[4], options.sky)) {
+        std::fprintf(stderr, "unknown sky '%s': isotropic, hdkr or perez\n", argv[4]);
+        return 2;
+    }
     PlaneSeries plane;
     computePlaneSeries(site, options, plane);
     std::printf("# latitude=%.17g longitude=%.17g timeZone=%.17g elevation=%.17g pressure=%.17g temperature=%.17g\n",
