@@ -1,4 +1,4 @@
-// EnergyPlus weather (EPW) files: eight header lines, then one record per
+// EPW weather files: eight header lines, then one record per
 // interval. The header lines read here:
 //   LOCATION,city,region,country,source,WMO,latitude,longitude,time zone,elevation
 //   GROUND TEMPERATURES,n,{depth,conductivity,density,specific heat,12 monthly means} x n
