@@ -10,6 +10,7 @@ namespace tervalo::weather {
 namespace {
 
 constexpr double rounding = 1e-9;  // degC: conversions between Celsius and Fahrenheit
+constexpr double interpolationRounding = 1e-12;  // degC: one interpolation of values near 10
 
 double celsius(double fahrenheit) { return (fahrenheit - 32.0) / 1.8; }
 
@@ -45,8 +46,9 @@ TEST(MainsTemperature, ClimateOfAFile) {
     ASSERT_TRUE(readWeatherFile(chicagoEpw, data).ok);
     const MainsClimate climate = mainsClimate(data, data.site.latitude);
     // Means of the file's 8760 dry-bulb values and of its coldest (January) and warmest (July) months.
-    EXPECT_NEAR(climate.annualMeanAir, 9.98799, 1e-5);
-    EXPECT_NEAR(climate.monthlyMeanSpread, 28.78132, 1e-5);
+    constexpr double printed = 1e-5;  // K: the expected values are printed to five decimals
+    EXPECT_NEAR(climate.annualMeanAir, 9.98799, printed);
+    EXPECT_NEAR(climate.monthlyMeanSpread, 28.78132, printed);
     EXPECT_FALSE(climate.southern);
 }
 
@@ -64,7 +66,7 @@ TEST(MainsTemperature, GroundBetweenMidMonths) {
         {"between mid-March and mid-April", 1.0 + 59.0 + 15.5 + 15.25, 3.5},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(groundTemperature(monthly, c.day), c.expected, 1e-12) << c.name;
+        EXPECT_NEAR(groundTemperature(monthly, c.day), c.expected, interpolationRounding) << c.name;
     }
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 // A mean of 60 products keeps the hour's value to a few units of the last bit.
 constexpr double energyRounding = 1e-12;  // relative
+constexpr double interpolationRounding = 1e-12;  // degC: one interpolation of values near 10
+constexpr double transpositionRounding = 1e-9;   // W/m2: the same sums of the horizontal in another order
 
 WeatherData read(const std::string& path) {
     WeatherData data;
@@ -97,7 +99,7 @@ TEST(MinuteWeather, AirTemperatureBetweenRecordsAndRoundTheYear) {
         {"last step", 24 * 60 - 1, 16.5 + 0.5 * (59.5 / 60.0)},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(series.outdoorTemperature[c.step], c.expected, 1e-12) << c.name;
+        EXPECT_NEAR(series.outdoorTemperature[c.step], c.expected, interpolationRounding) << c.name;
     }
 }
 
@@ -172,7 +174,7 @@ TEST(MinuteWeather, PlaneSeriesOfAHorizontalPlaneIsTheHorizontal) {
         for (std::size_t s = 0; s < series.steps; ++s) {
             // Below 5 degrees of elevation the anisotropic models floor cos Z.
             if (sky == SkyModel::isotropic || series.sunZenith(s) < 85.0) {
-                ASSERT_NEAR(plane.irradianceTotal[s], series.globalHorizontal[s], 1e-9) << s;
+                ASSERT_NEAR(plane.irradianceTotal[s], series.globalHorizontal[s], transpositionRounding) << s;
             }
         }
     }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double rounding = 1e-9;  // W/m2: the same sums in another order
+constexpr double angleRounding = 1e-9;  // degrees: acos of a cosine formed from the angle
 constexpr double extraterrestrial = 1400.0;
 const SkyModel allModels[] = {SkyModel::isotropic, SkyModel::hdkr, SkyModel::perez};
 std::string modelName(SkyModel m) { return std::string(skyModelName(m)); }
@@ -48,7 +49,7 @@ TEST(SkyModels, HorizontalPlaneReceivesTheHorizontalIrradiance) {
             EXPECT_NEAR(p.total, c.global, rounding) << modelName(model) << ", " << c.name;
             EXPECT_NEAR(p.diffuse + p.circumsolar, c.diffuse, rounding) << modelName(model) << ", " << c.name;
             EXPECT_EQ(p.groundReflected, 0.0);
-            EXPECT_NEAR(p.incidenceAngle, c.zenith, 1e-9) << modelName(model) << ", " << c.name;
+            EXPECT_NEAR(p.incidenceAngle, c.zenith, angleRounding) << modelName(model) << ", " << c.name;
         }
     }
 }
@@ -65,7 +66,7 @@ TEST(SkyModels, IsotropicSumsOnAVerticalSouthWall) {
     EXPECT_NEAR(p.groundReflected, 0.2 * 600.0 / 2.0, rounding);
     EXPECT_EQ(p.circumsolar, 0.0);
     EXPECT_NEAR(p.total, p.beam + 75.0 + 60.0, rounding);
-    EXPECT_NEAR(p.incidenceAngle, 30.0, 1e-9);
+    EXPECT_NEAR(p.incidenceAngle, 30.0, angleRounding);
 }
 
 TEST(SkyModels, NoBeamWithTheSunDownOrBehindThePlane) {
@@ -134,10 +135,12 @@ TEST(SkyModels, NamesRoundTrip) {
 }
 
 TEST(SkyModels, KastenYoungAirMass) {
-    // Kasten and Young's table: 1.0 at the zenith, 1.994 at 60 degrees, 37.92 at the horizon.
-    EXPECT_NEAR(relativeAirMass(0.0), 0.9997, 1e-4);
-    EXPECT_NEAR(relativeAirMass(60.0), 1.9943, 1e-4);
-    EXPECT_NEAR(relativeAirMass(90.0), 37.920, 1e-3);
+    // The formula's values at the zenith, at 60 degrees and at the horizon,
+    // worked by hand to four and three decimals: a slip in a constant shows.
+    constexpr double fourDecimals = 1e-4, threeDecimals = 1e-3;
+    EXPECT_NEAR(relativeAirMass(0.0), 0.9997, fourDecimals);
+    EXPECT_NEAR(relativeAirMass(60.0), 1.9943, fourDecimals);
+    EXPECT_NEAR(relativeAirMass(90.0), 37.920, threeDecimals);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(WeatherSummary, NamesTheSiteAndTheTypicalYear) {
     EXPECT_EQ(r.summary.site, "Chicago Ohare Intl Ap, IL, USA");
     EXPECT_EQ(r.summary.year, "typical year");
     // The file's global horizontal irradiation, every hour's energy kept.
-    EXPECT_NEAR(r.summary.horizontalIrradiation, 1406.646, 1e-6);  // 1,406,646 Wh/m2 in the records
+    constexpr double sumRounding = 1e-6;  // kWh/m2: a sum of 525,600 steps
+    EXPECT_NEAR(r.summary.horizontalIrradiation, 1406.646, sumRounding);  // 1,406,646 Wh/m2 in the records
     EXPECT_GT(r.summary.planeIrradiation, r.summary.horizontalIrradiation);
     EXPECT_TRUE(r.summary.warnings.empty());
 }
