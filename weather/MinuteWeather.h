@@ -6,7 +6,7 @@
 //                 cold-water temperature, and the calendar of every step.
 //   PlaneSeries   (once per plane and sky): the model's irradiance inputs.
 //
-// Steps. Step s covers [60 s, 60 (s + 1) s) from 00:00 local standard time
+// Steps. Step s covers the seconds [60 s, 60 (s + 1)) from 00:00 local standard time
 // of the file's first day; the records' years, months and days give each
 // step its date, and the sun is computed for that date in that year.
 //
