@@ -4,6 +4,8 @@
 
 #include "EpwFixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,28 @@ TEST(WeatherFile, MissingValuesAreInterpolatedAndCounted) {
 
 // --- Fixtures: what the readers refuse ------------------------------------------
 
+TEST(WeatherFile, Tmy3MissingValuesAreInterpolated) {
+    // The Greensboro year with the global irradiance of one noon written -9900.
+    std::ifstream in(greensboroTmy3, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t noon = text.find("12:00,", text.find("\n06/21/"));
+    const std::size_t start = text.rfind('\n', noon) + 1;
+    const std::size_t end = text.find('\n', noon);
+    WeatherData original;
+    ASSERT_TRUE(parseWeatherText(text, "original.csv", original).ok);
+    text.replace(start, end - start, withField(text.substr(start, end - start), 4, "-9900"));
+    WeatherData data;
+    const ReadStatus status = parseWeatherText(text, "missing.csv", data);
+    ASSERT_TRUE(status.ok) << status.message;
+    EXPECT_EQ(data.filled.globalHorizontal, 1);
+    std::size_t i = 0;
+    while (!(data.records[i].month == 6 && data.records[i].day == 21 && data.records[i].endHour == 12.0)) {
+        ++i;
+    }
+    EXPECT_DOUBLE_EQ(data.records[i].globalHorizontal,
+                     (original.records[i - 1].globalHorizontal + original.records[i + 1].globalHorizontal) / 2.0);
+}
+
 TEST(WeatherFile, MalformedFilesNameFileLineAndField) {
     const std::string good = epwHeader("Fixture", 1, "1/ 1", "1/ 2") + epwDays({{2010, 1, 1}, {2010, 1, 2}});
     const int line12 = firstRecordLine + 11;
@@ -222,6 +246,7 @@ TEST(WeatherFile, MalformedTmy3NamesLineAndField) {
         const ReadStatus status = parseWeatherText(text, "short.csv", data);
         EXPECT_EQ(status.message,
                   "short.csv:4: the file ends with the record of 1/1 2:00, before 12/31 24:00 (a truncated file)");
+        EXPECT_EQ(data.site.name, "GREENSBORO, NC");
     }
     struct Case {
         const char* name;
