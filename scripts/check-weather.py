@@ -19,9 +19,19 @@ import argparse
 import calendar
 import math
 import subprocess
+import os
 import sys
 
-import fluids.optional.spa as spa
+# Without python3-fluids there is nothing independent to check against: the
+# test is skipped (exit code 77), except in continuous integration, where the
+# full install set has it and its absence is a fault.
+SKIP = 77
+try:
+    import fluids.optional.spa as spa
+except ImportError:
+    print("check-weather.py: python3-fluids is not installed "
+          "(scripts/install-dependencies.sh installs it)", file=sys.stderr)
+    sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
 
 SUN_TOLERANCE = 0.01        # degrees
 PLANE_TOLERANCE = 0.015     # relative
