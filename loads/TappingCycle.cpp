@@ -1,5 +1,6 @@
 #include "loads/TappingCycle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "loads/Random.h"
@@ -69,7 +70,7 @@ constexpr double secondsPerMinute = 60.0;
 
 // Adds `litres` drawn evenly from `start` for `duration` seconds (start within
 // the year) to the steps it overlaps, wrapping at the year's end.
-void spreadOverSteps(double start, double duration, double litres, DrawFlowSeries& flow) {
+void spreadOverSteps(double start, double duration, double litres, std::span<double> flow) {
     const double litresPerSecond = litres / duration;
     double t = start;
     double left = duration;
@@ -119,46 +120,64 @@ double tappingCycleEnergy(TappingProfile profile) {
     return sum;
 }
 
-DrawFlowSeries tappingDrawFlow(const TappingOptions& options,
-                               std::span<const double> coldWaterTemperature) {
-    DrawFlowSeries flow(static_cast<std::size_t>(stepsPerYear), 0.0);
-    const std::span<const Tapping> cycle = tappingCycle(options.profile);
-    const bool coldPerStep = coldWaterTemperature.size() >= static_cast<std::size_t>(stepsPerYear);
+TappingSchedule::TappingSchedule(const TappingOptions& options)
+    : options_(options), cycle_(tappingCycle(options.profile)) {
     const long dwellings = std::lround(options.dwellings);
     const long maximumShift = std::lround(options.maximumShift);
-    std::vector<double> shiftedStart(cycle.size());
+    shiftedStarts_.reserve(static_cast<std::size_t>(dwellings) * cycle_.size());
     for (long dwelling = 0; dwelling < dwellings; ++dwelling) {
         RandomStream random(options.seed, static_cast<std::uint64_t>(dwelling));
-        for (std::size_t i = 0; i < cycle.size(); ++i) {
+        for (const Tapping& tapping : cycle_) {
             const long shift = random.uniformInteger(-maximumShift, maximumShift);
             // Within 0..24 h, so that the yearly wrap below stays one day wide.
-            double start = cycle[i].startMinute * secondsPerMinute + static_cast<double>(shift);
+            double start = tapping.startMinute * secondsPerMinute + static_cast<double>(shift);
             if (start < 0.0) {
                 start += secondsPerDay;
             }
-            shiftedStart[i] = start;
+            shiftedStarts_.push_back(start);
         }
-        for (int day = 0; day < daysPerYear; ++day) {
-            const double dayStart = day * secondsPerDay;
-            for (std::size_t i = 0; i < cycle.size(); ++i) {
-                const Tapping& tapping = cycle[i];
-                double start = dayStart + shiftedStart[i];
-                if (start >= secondsPerYear) {
-                    start -= secondsPerYear;
-                }
-                const double cold =
-                    coldPerStep ? coldWaterTemperature[static_cast<std::size_t>(start / stepSeconds)]
-                                : coldWaterTemperature.front();
-                const double rise = options.tapSetpointTemperature - cold;
-                if (!(rise > 0.0)) {
-                    continue;
-                }
-                const double litres =
-                    (tapping.energy * joulesPerKilowattHour) / (options.heatCapacity * rise);
-                const double duration = (litres / tapping.flowRate) * secondsPerMinute;
-                spreadOverSteps(start, duration, litres, flow);
-            }
+    }
+}
+
+void TappingSchedule::addDay(int day, std::span<const double> coldWaterOfDay,
+                             std::span<double> flow) const {
+    const bool coldPerStep = coldWaterOfDay.size() >= static_cast<std::size_t>(stepsPerDay);
+    const long firstStepOfDay = static_cast<long>(day) * stepsPerDay;
+    const double dayStart = day * secondsPerDay;
+    for (std::size_t k = 0; k < shiftedStarts_.size(); ++k) {
+        const Tapping& tapping = cycle_[k % cycle_.size()];
+        double start = dayStart + shiftedStarts_[k];
+        if (start >= secondsPerYear) {
+            start -= secondsPerYear;
         }
+        // The cold water of the step the tapping starts in; a shift beyond
+        // the day takes the day's last step.
+        const long startStep = static_cast<long>(start / stepSeconds) - firstStepOfDay;
+        const double cold =
+            coldPerStep ? coldWaterOfDay[static_cast<std::size_t>(
+                              std::clamp(startStep, 0L, static_cast<long>(stepsPerDay) - 1))]
+                        : coldWaterOfDay.front();
+        const double rise = options_.tapSetpointTemperature - cold;
+        if (!(rise > 0.0)) {
+            continue;
+        }
+        const double litres = (tapping.energy * joulesPerKilowattHour) / (options_.heatCapacity * rise);
+        const double duration = (litres / tapping.flowRate) * secondsPerMinute;
+        spreadOverSteps(start, duration, litres, flow);
+    }
+}
+
+DrawFlowSeries tappingDrawFlow(const TappingOptions& options,
+                               std::span<const double> coldWaterTemperature) {
+    DrawFlowSeries flow(static_cast<std::size_t>(stepsPerYear), 0.0);
+    const TappingSchedule schedule(options);
+    const bool coldPerStep = coldWaterTemperature.size() >= static_cast<std::size_t>(stepsPerYear);
+    for (int day = 0; day < daysPerYear; ++day) {
+        const std::span<const double> cold =
+            coldPerStep ? coldWaterTemperature.subspan(static_cast<std::size_t>(day) * stepsPerDay,
+                                                       stepsPerDay)
+                        : coldWaterTemperature.first(1);
+        schedule.addDay(day, cold, flow);
     }
     return flow;
 }

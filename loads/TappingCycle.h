@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "loads/DrawProfile.h"
 
@@ -57,6 +58,24 @@ struct TappingOptions {
     double heatCapacity = tapWaterHeatCapacity;      // J/(kg K)
     double maximumShift = defaultTappingMaximumShift;  // largest shift of a tapping, s
     std::uint64_t seed = defaultTappingSeed;         // seed of the dwellings' shifts
+};
+
+// The dwellings' shifted cycles, drawn once from the seed: what a host that
+// learns the cold water day by day needs to add the tappings of each day.
+class TappingSchedule {
+public:
+    explicit TappingSchedule(const TappingOptions& options);
+
+    // Adds the tappings of day `day` (0..364) to `flow`, a year of steps that
+    // a tapping running past the year's end wraps around. `coldWaterOfDay`
+    // holds one value or the day's 1,440, degC. No tapping of the cycles
+    // crosses midnight, so a day's steps are complete once their day is added.
+    void addDay(int day, std::span<const double> coldWaterOfDay, std::span<double> flow) const;
+
+private:
+    TappingOptions options_;
+    std::span<const Tapping> cycle_;
+    std::vector<double> shiftedStarts_;  // each dwelling's tappings, s after midnight, dwelling by dwelling
 };
 
 // The year of 525,600 steps. `coldWaterTemperature` holds either one value
