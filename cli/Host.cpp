@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/BuildingOptions.h"
 #include "cli/ExitCode.h"
 #include "cli/ParameterListing.h"
 #include "runner/Text.h"
@@ -81,6 +82,30 @@ void defineRun(CLI::App& command, HostOptions& options) {
                        "run at most N steps; 0 runs the whole input or one reference year")
         ->type_name("N");
     addSiteOptions(command, run.site, input);
+    addBuildingOptions(command, run.building,
+                       "draw-off of the building: reference (the reference year's peaks for its "
+                       "occupants), tapping:M, tapping:L, tapping:XL, tapping:XXL (the EU 24-hour "
+                       "tapping cycles in every dwelling), stochastic, or a profile CSV of time and "
+                       "buildingDrawFlow; without it the reference year's draw-off or the --input "
+                       "file's column");
+}
+
+void defineLoads(CLI::App& command, HostOptions& options) {
+    LoadsOptions& loads = options.loads;
+    command.add_option("--output", loads.outputPath, "profile CSV to write, '-' for standard output")
+        ->type_name("FILE")
+        ->required();
+    command.add_option("--days", loads.days, "days of the profile")->type_name("N");
+    command.add_option("--set", loads.settings,
+                       "set a parameter (tapSetpointTemperature sets the tapping volumes); repeatable")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false)
+        ->always_capture_default(false)
+        ->default_str("");
+    addBuildingOptions(command, loads.building,
+                       "the profile: reference (default), tapping:M, tapping:L, tapping:XL, "
+                       "tapping:XXL, stochastic, or a profile CSV to resample");
+    addSiteOptions(command, loads.site, nullptr);
 }
 
 void defineReference(CLI::App& command, HostOptions& options) {
@@ -112,6 +137,10 @@ Status executeReference(const HostOptions& options, Console& console, const CLI:
     return referenceCommand(options.reference, console);
 }
 
+Status executeLoads(const HostOptions& options, Console& console, const CLI::App&) {
+    return loadsCommand(options.loads, console);
+}
+
 Status executeHelp(const HostOptions& options, Console& console, const CLI::App& program);
 
 constexpr Subcommand subcommands[] = {
@@ -121,6 +150,8 @@ constexpr Subcommand subcommands[] = {
      executeParams},
     {"reference", "write the built-in reference year as an input file", defineReference,
      executeReference},
+    {"loads", "write a building's draw-off profile as the CSV that run --draw reads, with its figures",
+     defineLoads, executeLoads},
     {"help", "show the usage of tervalo or of one subcommand", defineHelp, executeHelp},
 };
 

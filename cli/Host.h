@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Loads.h"
 #include "cli/Reference.h"
 #include "cli/Run.h"
 
@@ -14,6 +15,7 @@ namespace tervalo::cli {
 struct HostOptions {
     RunOptions run;              // "tervalo run"
     ReferenceOptions reference;  // "tervalo reference"
+    LoadsOptions loads;          // "tervalo loads"
     std::string helpTopic;       // subcommand whose usage "tervalo help" prints; empty: all
 };
 

@@ -1,6 +1,7 @@
 #include "cli/Run.h"
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "cli/Progress.h"
 #include "cli/SummaryReport.h"
 #include "core/Step.h"
+#include "runner/BuildingDraw.h"
+#include "runner/DrawOffSource.h"
 #include "runner/InputFile.h"
 #include "runner/Observers.h"
 #include "runner/ParameterSettings.h"
@@ -65,17 +68,32 @@ Status validateRunOptions(const RunOptions& options) {
         return Status::badInput("--steps " + std::to_string(options.steps) +
                                 ": must not be negative");
     }
-    return Status::success();
+    return runner::validateDraw(options.building);
 }
 
-Status resolveParameters(const RunOptions& options, Parameters& parameters) {
+Status resolveParameters(const RunOptions& options, Parameters& parameters,
+                         runner::ResolvedBuilding* building) {
     parameters = defaultParameters();
     std::vector<ParameterSetting> settings;
+    std::vector<runner::NamedText> buildingLines;
     if (!options.parameterFile.empty()) {
-        Status status = loadParameterFile(options.parameterFile, settings);
+        Status status = loadParameterFile(options.parameterFile, settings, runner::buildingLineNames,
+                                          &buildingLines);
         if (!status.ok()) {
             return status;
         }
+    }
+    runner::ResolvedBuilding resolved;
+    if (Status status = runner::resolveBuilding(options.building, buildingLines, resolved); !status.ok()) {
+        return status;
+    }
+    if (building != nullptr) {
+        *building = resolved;
+    }
+    if (resolved.described) {
+        applySettings(settings, parameters);
+        runner::applyBuilding(resolved.description, parameters);
+        settings.clear();
     }
     for (const std::string& text : options.settings) {
         ParameterSetting setting;
@@ -91,7 +109,7 @@ Status resolveParameters(const RunOptions& options, Parameters& parameters) {
 
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
-                RunSummary& summary) {
+                RunSummary& summary, const runner::ResolvedBuilding& building) {
     std::optional<runner::MeterRowObserver> meterRows;
     if (meterCsv != nullptr) {
         meterRows.emplace(*meterCsv, options.every);
@@ -105,16 +123,29 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
     observers.push_back(&monthEnds);
     observers.push_back(&terminal);
 
-    runner::Simulation simulation(initial);
+    std::unique_ptr<runner::DrawOffProfile> drawOff;
     Status status;
+    if (runner::replacesDrawOff(options.building, building, input != nullptr) &&
+        !(status = runner::makeDrawOffProfile(options.building, building.description, initial, drawOff))
+             .ok()) {
+        return status;
+    }
+    runner::Simulation simulation(initial);
+    const auto run = [&](runner::InputSource& source) {
+        if (drawOff == nullptr) {
+            return simulation.run(source, observers, options.steps);
+        }
+        runner::DrawOffSource withDrawOff(source, *drawOff);
+        return simulation.run(withDrawOff, observers, options.steps);
+    };
     if (input != nullptr) {
         runner::CsvSource source(*input, inputName, options.inputStepSeconds / stepSeconds);
-        status = simulation.run(source, observers, options.steps);
+        status = run(source);
     } else {
         const runner::ReferenceYear year(runner::ReferenceYearOptions{.site = options.site});
         const long steps = options.steps != 0 ? options.steps : runner::ReferenceYear::stepCount;
         runner::ReferenceYearSource source(year, steps);
-        status = simulation.run(source, observers, options.steps);
+        status = run(source);
     }
     if (!status.ok()) {
         return status;
@@ -130,7 +161,8 @@ Status runCommand(const RunOptions& options, Console& console) {
         return status;
     }
     Parameters parameters{};
-    status = resolveParameters(options, parameters);
+    runner::ResolvedBuilding building;
+    status = resolveParameters(options, parameters, &building);
     if (!status.ok()) {
         return status;
     }
@@ -163,7 +195,8 @@ Status runCommand(const RunOptions& options, Console& console) {
 
     RunSummary summary;
     status = simulate(options, parameters, input, inputName,
-                      options.outputPath.empty() ? nullptr : &meterFile.stream(), console, summary);
+                      options.outputPath.empty() ? nullptr : &meterFile.stream(), console, summary,
+                      building);
     if (!status.ok()) {
         return status;
     }

@@ -11,6 +11,7 @@
 #include "cli/Console.h"
 #include "core/Step.h"
 #include "model/Tervalo.h"
+#include "runner/BuildingDraw.h"
 #include "runner/Calendar.h"
 #include "runner/Status.h"
 #include "runner/Summary.h"
@@ -33,10 +34,14 @@ struct RunOptions {
     std::string jsonPath;                         // summary as JSON; empty: none
     long steps = 0;                               // at most this many steps; 0: the whole input or year
     Site site;                                    // location and collector of the reference year
+    runner::BuildingDrawOptions building;         // dwellings, occupants and the draw-off source
 };
 
-// The model parameters: defaults, then the parameter file, then every --set.
-Status resolveParameters(const RunOptions& options, Parameters& parameters);
+// The model parameters: defaults, then the parameter file, then the building
+// described by --dwellings and --occupants (or the file's lines of those
+// names), then every --set. `building`, when not null, gets that building.
+Status resolveParameters(const RunOptions& options, Parameters& parameters,
+                         runner::ResolvedBuilding* building = nullptr);
 
 // Checks the options that do not depend on any file.
 Status validateRunOptions(const RunOptions& options);
@@ -44,10 +49,12 @@ Status validateRunOptions(const RunOptions& options);
 // Runs the model from `initial` parameters over the input CSV in `input`
 // (named `inputName` in messages) or, when `input` is null, over the
 // reference year; writes the meter rows to `meterCsv` when it is not null,
-// warnings and progress to `console.err`, and fills `summary`. Opens no file.
+// warnings and progress to `console.err`, and fills `summary`. The draw-off
+// of --draw, or the reference draw-off of a described `building`, replaces
+// the source's own. Opens no file but a --draw profile.
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
-                RunSummary& summary);
+                RunSummary& summary, const runner::ResolvedBuilding& building = {});
 
 // The whole command: files opened, results written beside their targets and
 // renamed into place only when the run succeeded, summary printed.

@@ -1,5 +1,6 @@
 #include "runner/ParameterSettings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 
@@ -66,7 +67,9 @@ Status parseSetting(std::string_view text, ParameterSetting& setting) {
 }
 
 Status readParameterFile(std::istream& stream, std::string_view sourceName,
-                         std::vector<ParameterSetting>& settings) {
+                         std::vector<ParameterSetting>& settings,
+                         std::span<const std::string_view> hostNames,
+                         std::vector<NamedText>* hostLines) {
     std::string line;
     for (long lineNumber = 1; std::getline(stream, line); ++lineNumber) {
         std::string_view text = line;
@@ -74,11 +77,20 @@ Status readParameterFile(std::istream& stream, std::string_view sourceName,
         if (text.empty()) {
             continue;
         }
+        const std::string where = std::string(sourceName) + ":" + std::to_string(lineNumber) + ": ";
+        const std::size_t equals = text.find('=');
+        if (equals != std::string_view::npos && hostLines != nullptr) {
+            const std::string_view name = trim(text.substr(0, equals));
+            if (std::find(hostNames.begin(), hostNames.end(), name) != hostNames.end()) {
+                hostLines->push_back(
+                    {std::string(name), std::string(trim(text.substr(equals + 1))), where});
+                continue;
+            }
+        }
         ParameterSetting setting;
         Status status = parseAssignment(text, setting);
         if (!status.ok()) {
-            status.message = std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " +
-                             status.message;
+            status.message = where + status.message;
             return status;
         }
         settings.push_back(setting);
@@ -89,13 +101,15 @@ Status readParameterFile(std::istream& stream, std::string_view sourceName,
     return Status::success();
 }
 
-Status loadParameterFile(const std::string& path, std::vector<ParameterSetting>& settings) {
+Status loadParameterFile(const std::string& path, std::vector<ParameterSetting>& settings,
+                         std::span<const std::string_view> hostNames,
+                         std::vector<NamedText>* hostLines) {
     std::ifstream file;
     Status status = openInputFile(path, file);
     if (!status.ok()) {
         return status;
     }
-    return readParameterFile(file, path, settings);
+    return readParameterFile(file, path, settings, hostNames, hostLines);
 }
 
 void applySettings(std::span<const ParameterSetting> settings, Parameters& parameters) {

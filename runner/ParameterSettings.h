@@ -51,14 +51,27 @@ std::string unknownParameterMessage(std::string_view name);
 // One "name=value" of the command line.
 Status parseSetting(std::string_view text, ParameterSetting& setting);
 
+// A line of a parameter file that names no parameter but something the
+// host reads itself ("dwellings = 8,8,6,2"), kept as text.
+struct NamedText {
+    std::string name;   // the name before '='
+    std::string value;  // the text after it, trimmed
+    std::string where;  // "plant.params:4: ", the prefix of a message about it
+};
+
 // The "name = value" lines of a parameter file; '#' starts a comment, blank
 // lines are skipped, a later line for the same name wins. `sourceName`
-// prefixes every message ("plant.params:4: ...").
+// prefixes every message ("plant.params:4: ..."). Lines named in
+// `hostNames` go to `hostLines` instead of `settings`.
 Status readParameterFile(std::istream& stream, std::string_view sourceName,
-                         std::vector<ParameterSetting>& settings);
+                         std::vector<ParameterSetting>& settings,
+                         std::span<const std::string_view> hostNames = {},
+                         std::vector<NamedText>* hostLines = nullptr);
 
 // Opens `path` and reads it as a parameter file.
-Status loadParameterFile(const std::string& path, std::vector<ParameterSetting>& settings);
+Status loadParameterFile(const std::string& path, std::vector<ParameterSetting>& settings,
+                         std::span<const std::string_view> hostNames = {},
+                         std::vector<NamedText>* hostLines = nullptr);
 
 // Writes every setting into `parameters`, in order.
 void applySettings(std::span<const ParameterSetting> settings, Parameters& parameters);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Step.h"
+#include "loads/Building.h"
 #include "model/DwellingTypes.h"
 #include "runner/ParameterSettings.h"
 #include "runner/Text.h"
@@ -10,6 +11,10 @@
 namespace tervalo::runner {
 
 namespace {
+
+constexpr double Parameters::*dwellingDrawWeightFields[dwellingTypeCount] = {
+    &Parameters::dwellingDrawWeight1, &Parameters::dwellingDrawWeight2,
+    &Parameters::dwellingDrawWeight3, &Parameters::dwellingDrawWeight4};
 
 std::string named(double Parameters::*field, const Parameters& parameters) {
     return std::string(parameterName(field)) + " = " + roundTrip(parameters.*field);
@@ -41,6 +46,18 @@ std::vector<ParameterWarning> checkParameters(const Parameters& parameters) {
                                     " is not between 0 and 1 (exclusive), but the " + typeName +
                                     " tank is split into two zones by its two coils"});
         }
+    }
+    // The dwellings draw sum_k n_k w_k / buildingDrawWeight of the building's
+    // draw-off (times drawFlowFactor); anything but all of it is a slip.
+    loads::DrawSplitSettings split;
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        split.dwellingCount[static_cast<std::size_t>(type)] = parameters.*dwellingTypeFields[type].dwellingCount;
+        split.drawWeight[static_cast<std::size_t>(type)] = parameters.*dwellingDrawWeightFields[type];
+    }
+    split.buildingDrawWeight = parameters.buildingDrawWeight;
+    const loads::DrawSplitCheck check = loads::checkDrawSplit(split);
+    if (!check.consistent) {
+        warnings.push_back({"buildingDrawWeight", check.warning});
     }
     if (parameters.timeStep != stepSeconds) {
         warnings.push_back({"timeStep", named(&Parameters::timeStep, parameters) +

@@ -7,6 +7,10 @@
 // - a two-zone tank (both coil height fractions of a type non-zero) whose
 //   upper-zone volume fraction is not strictly between 0 and 1: one zone
 //   then has no volume;
+// - dwelling counts, draw weights and buildingDrawWeight that do not give the
+//   dwellings the whole of the building's draw-off (sum_k n_k w_k /
+//   buildingDrawWeight not 1, loads/Building.h): part of the profile is lost,
+//   or drawn twice;
 // - a timeStep other than 60 s: the pipes and tanks would step by it while
 //   the integrators and meters always count 60 s.
 #pragma once

@@ -87,6 +87,7 @@ std::vector<SourceRow> threeRows() {
 TEST(Simulation, ObserversSeeTheMetersOfTheModelDrivenByHand) {
     Parameters initial = defaultParameters();
     initial.dwellingCount2 = 7.0;
+    initial.buildingDrawWeight = 3290.0;  // 7 * 70 + 10 * (35 + 105 + 140): the split stays whole
     const std::vector<SourceRow> rows = threeRows();
 
     auto expected = std::make_unique<ModelInstance>();

@@ -1,0 +1,101 @@
+// The building's draw-off put into any weather: a source that passes another
+// source's inputs through and replaces their buildingDrawFlow step by step
+// with a draw-off profile's.
+//
+//   for each day of 1,440 steps (step 0 at 00:00 on 1 January):
+//       read the inner source's rows that cover the day (the last day may be short)
+//       flow of the day = profile(first step, the day's coldWaterTemperature)
+//       yield the day one step at a time: the inner inputs with that flow,
+//       a row's parameter changes with its first step
+//
+// A day is read before it is yielded because a tapping's volume follows the
+// cold water of the step it starts in, and the day's flows are complete only
+// when all of its tappings are known. The inner source's failure comes after
+// the steps read before it, as it would without the draw-off.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "loads/DrawProfile.h"
+#include "loads/TappingCycle.h"
+#include "runner/Simulation.h"
+
+namespace tervalo::runner {
+
+inline constexpr long drawOffDaySteps = loads::stepsPerDay;  // steps read ahead of the model
+
+// The building's draw-off of each step, l/h of mixed water at the tap set-point.
+class DrawOffProfile {
+public:
+    virtual ~DrawOffProfile() = default;
+
+    // The flows of the `flow.size()` steps from `firstStep` on (a multiple of
+    // 1,440, the start of a day); `coldWater` holds the same steps' cold
+    // water, degC. Called day after day from step 0 on.
+    virtual void fillDay(long firstStep, std::span<const double> coldWater, std::span<double> flow) = 0;
+};
+
+// A profile computed beforehand, repeated when the run is longer.
+class SeriesDrawOff : public DrawOffProfile {
+public:
+    explicit SeriesDrawOff(loads::DrawFlowSeries flow) : flow_(std::move(flow)) {}
+
+    void fillDay(long firstStep, std::span<const double> coldWater, std::span<double> flow) override;
+
+private:
+    loads::DrawFlowSeries flow_;  // l/h per step, at least one step
+};
+
+// The tapping cycles of every dwelling, each tapping's volume set by the cold
+// water of the step it starts in.
+class TappingDrawOff : public DrawOffProfile {
+public:
+    explicit TappingDrawOff(const loads::TappingOptions& options);
+
+    void fillDay(long firstStep, std::span<const double> coldWater, std::span<double> flow) override;
+
+private:
+    loads::TappingSchedule schedule_;                   // the dwellings' shifted cycles
+    loads::DrawFlowSeries year_;                        // tappings added but not yet yielded, l/h per step of the year
+    std::array<double, loads::stepsPerDay> coldDay_{};  // the day's cold water, the last step repeated past a short day
+};
+
+class DrawOffSource : public InputSource {
+public:
+    // Neither `inner` nor `profile` is owned; both outlive the source.
+    DrawOffSource(InputSource& inner, DrawOffProfile& profile) : inner_(inner), profile_(profile) {}
+
+    Status open() override { return inner_.open(); }
+    bool next(SourceRow& row, Status& status) override;
+    long plannedSteps() const override { return inner_.plannedSteps(); }
+    std::string where() const override { return where_; }
+
+private:
+    struct HeldRow {
+        SourceRow row;      // the inner row, its steps those not yet yielded
+        std::string where;  // the inner source's position of it
+        bool started = false;  // a step of it was yielded, so its changes are done
+    };
+
+    // Reads the next day; false when the inner source has nothing more.
+    bool readDay();
+
+    InputSource& inner_;
+    DrawOffProfile& profile_;
+    std::deque<HeldRow> rows_;                          // inner rows of the day being yielded and beyond
+    std::array<double, loads::stepsPerDay> cold_{};    // the day's cold water, degC
+    std::array<double, loads::stepsPerDay> flow_{};    // the day's draw-off, l/h
+    long dayLength_ = 0;                                // steps of the day being yielded
+    long dayStep_ = 0;                                  // its next step
+    long firstStep_ = 0;                                // the day's first step from the start
+    bool innerDone_ = false;                            // the inner source has ended
+    Status innerStatus_;                                // how it ended
+    std::string where_;                                 // position of the last row yielded
+};
+
+}  // namespace tervalo::runner
