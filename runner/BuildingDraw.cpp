@@ -24,7 +24,7 @@ Status resolveValues(const std::string& optionText, std::string_view name,
                      bool& given) {
     if (!optionText.empty()) {
         given = true;
-        return parseDwellingTypeValues(optionText, name, "--" + std::string(name) + " ", values);
+        return parseDwellingTypeValues(optionText, "--" + std::string(name), "", values);
     }
     const NamedText* last = nullptr;
     for (const NamedText& line : fileLines) {

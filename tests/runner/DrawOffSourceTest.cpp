@@ -132,7 +132,7 @@ TEST(BuildingDraw, DescriptionTextErrorsNameTheValue) {
         const char* message;
     };
     const Case cases[] = {
-        {"three numbers", "8,8,6", "--dwellings dwellings '8,8,6': expected four numbers"},
+        {"three numbers", "8,8,6", "--dwellings '8,8,6': expected four numbers"},
         {"not a number", "8,x,6,2", "the value for type 2, 'x', is not a finite number of zero or more"},
         {"negative", "8,8,-6,2", "the value for type 3, '-6', is not a finite number"},
         {"empty field", "8,,6,2", "the value for type 2, '', is not a finite number"},
