@@ -20,6 +20,7 @@ namespace tervalo::cli {
 namespace {
 
 using runner::StatusCode;
+using runner::abbreviate;
 using runner::didYouMean;
 
 constexpr std::string_view programName = "tervalo";
@@ -171,7 +172,7 @@ Status executeHelp(const HostOptions& options, Console& console, const CLI::App&
     for (const Subcommand& subcommand : subcommands) {
         names.push_back(subcommand.name);
     }
-    return Status::badInput("unknown subcommand '" + options.helpTopic + "'" +
+    return Status::badInput("unknown subcommand '" + abbreviate(options.helpTopic) + "'" +
                             didYouMean(options.helpTopic, names));
 }
 
@@ -193,7 +194,8 @@ std::string unexpectedArguments(const CLI::App& program, const CLI::ExtrasError&
             }
             const std::vector<std::string_view> views(names.begin(), names.end());
             const std::string option = extra.substr(0, extra.find('='));
-            return "unknown option '" + option + "' for '" + where + "'" + didYouMean(option, views);
+            return "unknown option '" + abbreviate(option) + "' for '" + where + "'" +
+                   didYouMean(option, views);
         }
     }
     if (selected.empty() && !extras.empty()) {
@@ -201,7 +203,8 @@ std::string unexpectedArguments(const CLI::App& program, const CLI::ExtrasError&
         for (const Subcommand& subcommand : subcommands) {
             names.push_back(subcommand.name);
         }
-        return "unknown subcommand '" + extras.front() + "'" + didYouMean(extras.front(), names);
+        return "unknown subcommand '" + abbreviate(extras.front()) + "'" +
+               didYouMean(extras.front(), names);
     }
     return std::string(error.what()) + " (see '" + where + " --help')";
 }

@@ -20,20 +20,28 @@ std::vector<std::string_view> columnNames() {
 }  // namespace
 
 InputCsvReader::InputCsvReader(std::istream& stream, std::string sourceName)
-    : stream_(stream), sourceName_(std::move(sourceName)) {}
+    : lines_(stream), sourceName_(std::move(sourceName)) {}
 
 std::string InputCsvReader::where() const {
     return sourceName_ + ":" + std::to_string(lineNumber_);
 }
 
 bool InputCsvReader::nextLine(Status& status) {
-    while (std::getline(stream_, line_)) {
-        ++lineNumber_;
+    for (;;) {
+        const LineReader::Result result = lines_.next(line_);
+        lineNumber_ = lines_.lineNumber();
+        if (result == LineReader::Result::end) {
+            break;
+        }
+        if (result == LineReader::Result::tooLong) {
+            status = Status::badInput(sourceName_ + ": " + lineTooLongMessage(lineNumber_));
+            return false;
+        }
         if (!trim(line_).empty()) {
             return true;
         }
     }
-    if (stream_.bad()) {
+    if (lines_.bad()) {
         status = Status::fileFailure("cannot read " + sourceName_);
     }
     return false;
@@ -55,7 +63,7 @@ Status InputCsvReader::readHeader() {
             return Status::badInput(where() + ": " + column + " has no name");
         }
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
-            return Status::badInput(where() + ": " + column + ": column '" + std::string(name) +
+            return Status::badInput(where() + ": " + column + ": column '" + abbreviate(name) +
                                     "' appears twice");
         }
         seen.push_back(name);
@@ -71,7 +79,7 @@ Status InputCsvReader::readHeader() {
             entry.parameter = parameter;
         } else {
             return Status::badInput(where() + ": " + column + ": unknown column '" +
-                                    std::string(name) + "'" + didYouMean(name, columnNames()));
+                                    abbreviate(name) + "'" + didYouMean(name, columnNames()));
         }
         columns_.push_back(entry);
     }
@@ -115,7 +123,7 @@ bool InputCsvReader::readRow(InputRow& row, Status& status) {
         if (!value) {
             status = Status::badInput(where() + ": column " + std::to_string(i + 1) + " (" +
                                       std::string(column.name) + "): '" +
-                                      std::string(fields_[i]) + "' is not a finite number");
+                                      abbreviate(fields_[i]) + "' is not a finite number");
             return false;
         }
         if (column.kind == InputColumn::Kind::input) {

@@ -4,7 +4,8 @@
 // optionally "time" (ignored: rows follow one another at the input step), and
 // any parameter by name, which then takes the row's value from that row on;
 // an empty parameter field leaves the parameter as it was. Every input field
-// must be a finite number. Blank lines are skipped.
+// must be a finite number. Blank lines are skipped, and so is a UTF-8
+// byte-order mark before the header; a line is at most 1 MiB.
 #pragma once
 
 #include <istream>
@@ -15,6 +16,7 @@
 #include "model/InputTable.h"
 #include "runner/ParameterSettings.h"
 #include "runner/Status.h"
+#include "runner/Text.h"
 
 namespace tervalo::runner {
 
@@ -55,10 +57,10 @@ private:
     bool nextLine(Status& status);
     std::string where() const;  // "name:line"
 
-    std::istream& stream_;                  // the file being read
+    LineReader lines_;                      // the file being read, line by line
     std::string sourceName_;                // how messages name it
     std::string header_;                    // the header line, which the column names point into
-    std::string line_;                      // the line being read
+    std::string_view line_;                 // the line being read, in lines_
     long lineNumber_ = 0;                   // of line_
     long rowCount_ = 0;                     // data rows read
     std::vector<InputColumn> columns_;      // in file order

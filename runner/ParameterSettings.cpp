@@ -17,7 +17,7 @@ constexpr char commentMark = '#';
 Status parseAssignment(std::string_view text, ParameterSetting& setting) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
-        return Status::badInput("expected 'name = value', got '" + std::string(trim(text)) + "'");
+        return Status::badInput("expected 'name = value', got '" + abbreviate(trim(text)) + "'");
     }
     const std::string_view name = trim(text.substr(0, equals));
     const std::string_view valueText = trim(text.substr(equals + 1));
@@ -27,7 +27,7 @@ Status parseAssignment(std::string_view text, ParameterSetting& setting) {
     }
     const std::optional<double> value = parseFiniteNumber(valueText);
     if (!value) {
-        return Status::badInput("value of " + std::string(name) + ": '" + std::string(valueText) +
+        return Status::badInput("value of " + std::string(name) + ": '" + abbreviate(valueText) +
                                 "' is not a finite number");
     }
     setting = {parameter, *value};
@@ -55,13 +55,13 @@ std::string_view parameterName(double Parameters::*field) {
 }
 
 std::string unknownParameterMessage(std::string_view name) {
-    return "unknown parameter '" + std::string(name) + "'" + didYouMean(name, parameterNames);
+    return "unknown parameter '" + abbreviate(name) + "'" + didYouMean(name, parameterNames);
 }
 
 Status parseSetting(std::string_view text, ParameterSetting& setting) {
     Status status = parseAssignment(text, setting);
     if (!status.ok()) {
-        status.message = "--set " + std::string(text) + ": " + status.message;
+        status.message = "--set " + abbreviate(text) + ": " + status.message;
     }
     return status;
 }
@@ -70,10 +70,14 @@ Status readParameterFile(std::istream& stream, std::string_view sourceName,
                          std::vector<ParameterSetting>& settings,
                          std::span<const std::string_view> hostNames,
                          std::vector<NamedText>* hostLines) {
-    std::string line;
-    for (long lineNumber = 1; std::getline(stream, line); ++lineNumber) {
-        std::string_view text = line;
-        text = trim(text.substr(0, text.find(commentMark)));
+    LineReader lines(stream);
+    std::string_view line;
+    for (LineReader::Result result; (result = lines.next(line)) != LineReader::Result::end;) {
+        const long lineNumber = lines.lineNumber();
+        if (result == LineReader::Result::tooLong) {
+            return Status::badInput(std::string(sourceName) + ": " + lineTooLongMessage(lineNumber));
+        }
+        std::string_view text = trim(line.substr(0, line.find(commentMark)));
         if (text.empty()) {
             continue;
         }
@@ -95,7 +99,7 @@ Status readParameterFile(std::istream& stream, std::string_view sourceName,
         }
         settings.push_back(setting);
     }
-    if (stream.bad()) {
+    if (lines.bad()) {
         return Status::fileFailure("cannot read " + std::string(sourceName));
     }
     return Status::success();

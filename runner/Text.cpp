@@ -19,6 +19,49 @@ std::string lowercase(std::string_view text) {
     return lower;
 }
 
+// Whether a decimal that from_chars found out of range lies below the
+// smallest denormal rather than above the largest double: its magnitude is
+// then below 1, its first significant digit after the point. Only called on
+// a whole, valid decimal.
+bool underflows(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    const std::size_t exponentMark = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, exponentMark);
+    // The power of ten of the first significant digit, plus one.
+    long long magnitude = 0;
+    bool significant = false;
+    bool afterPoint = false;
+    for (const char c : mantissa) {
+        if (c == '.') {
+            afterPoint = true;
+        } else if (!significant && c == '0') {
+            magnitude -= afterPoint ? 1 : 0;
+        } else if (!significant) {
+            significant = true;
+            magnitude += afterPoint ? 0 : 1;
+        } else if (!afterPoint) {
+            ++magnitude;
+        }
+    }
+    if (exponentMark != std::string_view::npos) {
+        std::string_view exponent = text.substr(exponentMark + 1);
+        const bool negative = !exponent.empty() && exponent.front() == '-';
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
+            exponent.remove_prefix(1);
+        }
+        // Saturated far beyond any double's range, so that no digit string overflows.
+        constexpr long long saturation = 1'000'000'000;
+        long long value = 0;
+        for (const char c : exponent) {
+            value = std::min(saturation, value * 10 + (c - '0'));
+        }
+        magnitude += negative ? -value : value;
+    }
+    return magnitude <= 0;
+}
+
 }  // namespace
 
 std::string_view trim(std::string_view text) {
@@ -43,10 +86,67 @@ std::optional<double> parseFiniteNumber(std::string_view text) {
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (error != std::errc{} || stop != end || !std::isfinite(value)) {
+    if (stop != end) {
+        return std::nullopt;
+    }
+    if (error == std::errc::result_out_of_range && underflows(text)) {
+        // Nearer to zero than to the smallest denormal.
+        return text.front() == '-' ? -0.0 : 0.0;
+    }
+    if (error != std::errc{} || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
+}
+
+std::string abbreviate(std::string_view text) {
+    if (text.size() <= maximumEchoLength) {
+        return std::string(text);
+    }
+    std::size_t length = maximumEchoLength;
+    // Back to the first byte of a UTF-8 character (continuation bytes are 10xxxxxx).
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return std::string(text.substr(0, length)) + "...";
+}
+
+LineReader::LineReader(std::istream& stream)
+    : stream_(stream), buffer_(maximumLineLength + 2) {}
+
+LineReader::Result LineReader::next(std::string_view& line) {
+    // Room for the cap, one byte more to tell a longer line, and the terminator.
+    stream_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    const std::size_t extracted = static_cast<std::size_t>(stream_.gcount());
+    if (stream_.eof() && extracted == 0) {
+        return Result::end;
+    }
+    if (stream_.bad()) {
+        return Result::end;
+    }
+    ++lineNumber_;
+    std::size_t length = extracted;
+    if (stream_.fail()) {
+        // The buffer filled before a line break.
+        return Result::tooLong;
+    }
+    if (!stream_.eof()) {
+        --length;  // the extracted '\n'
+    }
+    if (length > maximumLineLength) {
+        return Result::tooLong;
+    }
+    line = std::string_view(buffer_.data(), length);
+    if (lineNumber_ == 1 && line.starts_with(utf8ByteOrderMark)) {
+        line.remove_prefix(utf8ByteOrderMark.size());
+    }
+    return Result::line;
+}
+
+bool LineReader::bad() const { return stream_.bad(); }
+
+std::string lineTooLongMessage(long lineNumber) {
+    return "line " + std::to_string(lineNumber) + " is longer than " + std::string(maximumLineLengthText);
 }
 
 void appendRoundTrip(std::string& out, double value) {
@@ -84,6 +184,12 @@ std::optional<std::string_view> nearestName(std::string_view name,
     std::optional<std::string_view> best;
     std::size_t bestDistance = maximumSuggestionDistance + 1;
     for (std::string_view candidate : candidates) {
+        const std::size_t lengthDifference = candidate.size() > name.size()
+                                                 ? candidate.size() - name.size()
+                                                 : name.size() - candidate.size();
+        if (lengthDifference > maximumSuggestionDistance) {
+            continue;  // at least that many insertions or deletions apart
+        }
         const std::size_t distance = editDistance(lowerName, lowercase(candidate));
         if (distance < bestDistance) {
             bestDistance = distance;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 namespace tervalo::runner {
 namespace {
@@ -75,7 +76,7 @@ TEST_P(BadInputCsv, StopsWithOnePreciseMessage) {
     EXPECT_EQ(result.status.message, GetParam().message);
 }
 
-constexpr const char* header =
+const std::string header =
     "time,irradianceTotal,irradianceDiffuse,incidenceAngle,outdoorTemperature,"
     "coldWaterTemperature,buildingDrawFlow\n";
 
@@ -142,6 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                    StatusCode::badInput,
                    "weather.csv:2: column 8 (collectorArea): '-inf' is not a finite number"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(InputCsv, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+    const ReadResult result = readAll(std::string("\xEF\xBB\xBF") + header + "0,1,2,3,4,5,6\n");
+    ASSERT_TRUE(result.status.ok()) << result.status.message;
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].inputs.buildingDrawFlow, 6.0);
+}
+
+TEST(InputCsv, ALineOverTheCapIsBadInput) {
+    const ReadResult longHeader = readAll(std::string(maximumLineLength + 1, 't'));
+    EXPECT_EQ(longHeader.status.code, StatusCode::badInput);
+    EXPECT_EQ(longHeader.status.message, "weather.csv: line 1 is longer than 1 MiB");
+    const ReadResult longRow = readAll(header + "0,1,2,3,4,5," + std::string(maximumLineLength, '6'));
+    EXPECT_EQ(longRow.status.code, StatusCode::badInput);
+    EXPECT_EQ(longRow.status.message, "weather.csv: line 2 is longer than 1 MiB");
+}
 
 TEST(InputCsv, AHeaderWithoutRowsReadsNoRow) {
     const ReadResult result = readAll(header);

@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include "runner/Text.h"
+
 namespace tervalo::runner {
 namespace {
 
@@ -19,7 +21,7 @@ std::vector<ParameterSetting> readText(const std::string& text, Status& status) 
 TEST(ParameterFile, ReadsAssignmentsBetweenCommentsAndBlankLines) {
     Status status;
     const std::vector<ParameterSetting> settings = readText(
-        "# a larger plant\n"
+        "\xEF\xBB\xBF# a larger plant, as a spreadsheet program saves it\n"
         "\n"
         "collectorArea = 60   # m2\n"
         "   tankVolume3=0.35\r\n"
@@ -67,8 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"Infinite", "collectorArea = inf\n",
                     "plant.params:1: value of collectorArea: 'inf' is not a finite number"},
         BadFileCase{"MissingValue", "collectorArea =\n",
-                    "plant.params:1: value of collectorArea: '' is not a finite number"}),
+                    "plant.params:1: value of collectorArea: '' is not a finite number"},
+        BadFileCase{"ByteOrderMarkOnALaterLine", "collectorArea = 1\n\xEF\xBB\xBFtankVolume1 = 1\n",
+                    "plant.params:2: unknown parameter '\xEF\xBB\xBFtankVolume1'; did you mean "
+                    "'tankVolume1'?"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(ParameterFile, ALineOverTheCapIsBadInput) {
+    Status status;
+    readText("collectorArea = 1\n# " + std::string(maximumLineLength, '-') + "\n", status);
+    EXPECT_EQ(status.code, StatusCode::badInput);
+    EXPECT_EQ(status.message, "plant.params: line 2 is longer than 1 MiB");
+}
 
 TEST(ParameterSetting, ParsesNameEqualsValue) {
     ParameterSetting setting;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
 
 namespace tervalo::runner {
 namespace {
@@ -30,7 +31,8 @@ TEST_P(ParseFiniteNumber, AcceptsOnlyWholeFiniteNumbers) {
     const std::optional<double> value = parseFiniteNumber(c.text);
     ASSERT_EQ(value.has_value(), c.accepted) << "'" << c.text << "'";
     if (c.accepted) {
-        EXPECT_EQ(*value, c.value);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(c.value))
+            << *value;
     }
 }
 
@@ -53,6 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"Infinity", "inf", false, 0.0},
                       NumberCase{"NegativeInfinity", "-infinity", false, 0.0},
                       NumberCase{"Overflow", "1e400", false, 0.0},
+                      NumberCase{"NegativeOverflow", "-1e400", false, 0.0},
+                      NumberCase{"OverflowFromManyDigits", "1000e306", false, 0.0},
+                      NumberCase{"OverflowFromAHugeExponent", "1e99999999999999999999", false, 0.0},
+                      // Below the smallest denormal: the nearest double is zero of the sign.
+                      NumberCase{"FarBelowTheSmallestDenormal", "1e-400", true, 0.0},
+                      NumberCase{"BelowHalfTheSmallestDenormal", "2e-324", true, 0.0},
+                      NumberCase{"NegativeBelowTheSmallestDenormal", "-1e-400", true, -0.0},
+                      NumberCase{"TinyWithManyDigits", "123456.7e-330", true, 0.0},
+                      NumberCase{"TinyWithLeadingZeros", "0.0000001e-320", true, 0.0},
+                      NumberCase{"TinyFromAHugeExponent", "+1e-99999999999999999999", true, 0.0},
+                      NumberCase{"SmallestDenormal", "4.9e-324", true,
+                                 std::numeric_limits<double>::denorm_min()},
+                      NumberCase{"Denormal", "1e-310", true, 1e-310},
                       NumberCase{"PlusMinus", "+-1", false, 0.0},
                       NumberCase{"LoneSign", "-", false, 0.0}),
     [](const auto& info) { return info.param.name; });
@@ -108,6 +123,57 @@ TEST(Text, NearestNameIgnoresCaseAndGivesUpWhenNothingIsClose) {
     EXPECT_EQ(nearestName("somethingElseEntirely", names), std::nullopt);
     EXPECT_EQ(didYouMean("timestep", names), "; did you mean 'timeStep'?");
     EXPECT_EQ(didYouMean("zzzzzzzzzz", names), "");
+}
+
+TEST(Text, AHugeNameGetsNoSuggestionAndAShortEcho) {
+    const std::vector<std::string_view> names = {"tankVolume1", "collectorArea"};
+    const std::string huge(1 << 20, 'x');
+    EXPECT_EQ(didYouMean(huge, names), "");
+    EXPECT_EQ(didYouMean("tankVolume1xxx", names), "; did you mean 'tankVolume1'?");  // 3 longer
+    EXPECT_EQ(didYouMean("tankVolume1xxxx", names), "");                              // 4 longer
+    EXPECT_EQ(abbreviate(huge), std::string(maximumEchoLength, 'x') + "...");
+    EXPECT_EQ(abbreviate("short"), "short");
+    // The cut falls before a two-byte character that would straddle it.
+    const std::string accented = std::string(maximumEchoLength - 1, 'a') + "\xC3\xA9tail";
+    EXPECT_EQ(abbreviate(accented), std::string(maximumEchoLength - 1, 'a') + "...");
+}
+
+TEST(Text, LinesAreCappedAndTheByteOrderMarkSkipped) {
+    std::istringstream text("\xEF\xBB\xBF" "first\r\n\nthird\n" +
+                            std::string(maximumLineLength, 'y') + "\n" +
+                            std::string(maximumLineLength, 'z') + "\nlast");
+    LineReader lines(text);
+    std::string_view line;
+    ASSERT_EQ(lines.next(line), LineReader::Result::line);
+    EXPECT_EQ(line, "first\r");
+    ASSERT_EQ(lines.next(line), LineReader::Result::line);
+    EXPECT_EQ(line, "");
+    ASSERT_EQ(lines.next(line), LineReader::Result::line);
+    EXPECT_EQ(line, "third");
+    ASSERT_EQ(lines.next(line), LineReader::Result::line);  // exactly the cap
+    EXPECT_EQ(line.size(), maximumLineLength);
+    ASSERT_EQ(lines.next(line), LineReader::Result::line);
+    ASSERT_EQ(lines.next(line), LineReader::Result::line);
+    EXPECT_EQ(line, "last");  // no final line break
+    EXPECT_EQ(lines.next(line), LineReader::Result::end);
+    EXPECT_EQ(lines.lineNumber(), 6);
+    EXPECT_FALSE(lines.bad());
+
+    // One byte over the cap, with or without a line break after it; a mark
+    // on a later line is content.
+    for (const std::string& tail : {std::string("\n"), std::string()}) {
+        std::istringstream longer("ok\n" + std::string(maximumLineLength + 1, 'y') + tail);
+        LineReader reader(longer);
+        ASSERT_EQ(reader.next(line), LineReader::Result::line);
+        EXPECT_EQ(reader.next(line), LineReader::Result::tooLong);
+        EXPECT_EQ(reader.lineNumber(), 2);
+    }
+    std::istringstream marked("a\n\xEF\xBB\xBF" "b\n");
+    LineReader reader(marked);
+    ASSERT_EQ(reader.next(line), LineReader::Result::line);
+    ASSERT_EQ(reader.next(line), LineReader::Result::line);
+    EXPECT_EQ(line, "\xEF\xBB\xBF" "b");
+    EXPECT_EQ(lineTooLongMessage(7), "line 7 is longer than 1 MiB");
 }
 
 TEST(Text, CsvFieldsAreTrimmedAndUnquoted) {
