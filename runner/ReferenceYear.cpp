@@ -8,6 +8,20 @@
 
 namespace tervalo::runner {
 
+Status checkSite(const Site& site, std::string_view prefix) {
+    for (const SiteRange& range : siteRanges) {
+        const double value = site.*range.field;
+        // Written so that NaN fails too.
+        if (!(value >= range.lowest && value <= range.highest)) {
+            return Status::badInput(std::string(prefix) + std::string(range.name) + " " + roundTrip(value) +
+                                    ": must be a finite number of " + std::string(range.unit) +
+                                    " from " + roundTrip(range.lowest) + " to " +
+                                    roundTrip(range.highest));
+        }
+    }
+    return Status::success();
+}
+
 ReferenceYear::ReferenceYear(const ReferenceYearOptions& options)
     : options_(options),
       weather_(ReferenceWeatherOptions{.site = options.site,

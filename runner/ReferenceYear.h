@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 
 #include "core/Step.h"
 #include "loads/ReferenceDrawOff.h"
 #include "model/Tervalo.h"
+#include "runner/Status.h"
 #include "weather/ReferenceWeather.h"
 #include "weather/SolarPosition.h"
 
@@ -24,6 +26,29 @@ struct ReferenceYearOptions {
     double groundAlbedo = defaultGroundAlbedo;                          // reflectance of the ground before the collectors
     std::uint64_t cloudSeed = defaultCloudSeed;                         // seed of the cloud pattern and the weather spells
 };
+
+// The range of one value of a Site: a value outside it, or not finite,
+// describes no place on earth or no collector on a roof.
+struct SiteRange {
+    std::string_view name;  // as options name it ("latitude")
+    double Site::*field;    // the value in the record
+    double lowest;          // smallest value allowed, degrees (hours for the time zone)
+    double highest;         // largest value allowed, same unit
+    std::string_view unit;  // "degrees" or "hours"
+};
+
+inline constexpr SiteRange siteRanges[] = {
+    {"latitude", &Site::latitude, -90.0, 90.0, "degrees"},
+    {"longitude", &Site::longitude, -180.0, 180.0, "degrees"},
+    {"tilt", &Site::collectorTilt, 0.0, 90.0, "degrees"},         // horizontal to vertical
+    {"azimuth", &Site::collectorAzimuth, -180.0, 180.0, "degrees"},
+    {"timeZone", &Site::timeZone, -12.0, 14.0, "hours"},          // the zones in use
+};
+
+// Refuses the first value of `site` outside its range, or not finite, with
+// one message naming it as `prefix` followed by its name: with prefix "--",
+// "--latitude nan: must be a finite number of degrees from -90 to 90".
+Status checkSite(const Site& site, std::string_view prefix);
 
 class ReferenceYear {
 public:
