@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <streambuf>
 #include <vector>
+
+#include "runner/Text.h"
 
 namespace tervalo::cli {
 
@@ -103,6 +107,16 @@ int registerTemporary(const std::string& path) {
     return -1;
 }
 
+// The interrupt signals as a set, for blocking and taking them.
+sigset_t interruptSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : interruptSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
 void unregisterTemporary(int& slot) {
     if (slot >= 0) {
         interruptSlots[slot].used = 0;
@@ -110,7 +124,27 @@ void unregisterTemporary(int& slot) {
     }
 }
 
+constexpr std::string_view standardOutputName = "-";
+constexpr std::string_view interruptedAfterCommit = "tervalo: results written; interrupted after that\n";
+
+// Whether two output paths name one file: the same path once symbolic links
+// and "." and ".." are resolved, or the same existing file under two names.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+    const bool firstResolved = !error;
+    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    if (firstResolved && !error && first == second) {
+        return true;
+    }
+    struct stat firstInfo {}, secondInfo {};
+    return ::stat(a.c_str(), &firstInfo) == 0 && ::stat(b.c_str(), &secondInfo) == 0 &&
+           firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
+}
+
 }  // namespace
+
+void (*afterCommitRename)(std::size_t renamed) = nullptr;
 
 // A stream buffer over a file descriptor that remembers the first failed
 // write instead of throwing, so that finish() can report it.
@@ -243,6 +277,100 @@ void AtomicOutputFile::discard() noexcept {
         temporary_.clear();
     }
     finished_ = false;
+}
+
+OutputSet::OutputSet(Console& console) : console_(console) {}
+
+OutputSet::~OutputSet() { release(); }
+
+std::ostream* OutputSet::add(std::string_view option, const std::string& path) {
+    if (!status_.ok() || path.empty()) {
+        return nullptr;
+    }
+    const bool standard = path == standardOutputName;
+    for (const Output& other : outputs_) {
+        if (standard && other.file == nullptr) {
+            status_ = Status::badInput(other.option + " and " + std::string(option) +
+                                       " cannot both write to standard output");
+            return nullptr;
+        }
+        if (!standard && other.file != nullptr && sameFile(other.path, path)) {
+            status_ = Status::badInput(other.option + " and " + std::string(option) +
+                                       " name the same file '" + runner::abbreviate(path) + "'");
+            return nullptr;
+        }
+    }
+    Output output{std::string(option), path, nullptr};
+    if (standard) {
+        outputs_.push_back(std::move(output));
+        writesStandardOutput_ = true;
+        return &console_.out;
+    }
+    output.file = std::make_unique<AtomicOutputFile>();
+    if (Status status = output.file->open(path); !status.ok()) {
+        status_ = status;
+        return nullptr;
+    }
+    outputs_.push_back(std::move(output));
+    return &outputs_.back().file->stream();
+}
+
+Status OutputSet::commit() {
+    if (!status_.ok()) {
+        return status_;
+    }
+    bool anyFile = false;
+    for (Output& output : outputs_) {
+        if (output.file == nullptr) {
+            console_.out.flush();
+            if (!console_.out) {
+                return Status::fileFailure("cannot write to standard output");
+            }
+        } else if (Status status = output.file->finish(); !status.ok()) {
+            return status;
+        } else {
+            anyFile = true;
+        }
+    }
+    if (!anyFile) {
+        return Status::success();
+    }
+    const sigset_t interrupts = interruptSet();
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previousMask_);
+    holding_ = true;
+    std::size_t renamed = 0;
+    for (Output& output : outputs_) {
+        if (output.file == nullptr) {
+            continue;
+        }
+        if (Status status = output.file->commit(); !status.ok()) {
+            return status;
+        }
+        ++renamed;
+        if (afterCommitRename != nullptr) {
+            afterCommitRename(renamed);
+        }
+    }
+    return Status::success();
+}
+
+bool OutputSet::release() {
+    if (!holding_) {
+        return false;
+    }
+    holding_ = false;
+    const sigset_t interrupts = interruptSet();
+    const struct timespec noWait {};
+    bool interrupted = false;
+    // Take every held interrupt, so that none ends the program once unblocked.
+    while (::sigtimedwait(&interrupts, nullptr, &noWait) > 0) {
+        interrupted = true;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    if (interrupted) {
+        console_.err << interruptedAfterCommit << std::flush;
+    }
+    return interrupted;
 }
 
 }  // namespace tervalo::cli

@@ -74,11 +74,13 @@ void defineRun(CLI::App& command, HostOptions& options) {
         ->allow_extra_args(false)
         ->always_capture_default(false)
         ->default_str("");
-    command.add_option("--output", run.outputPath, "write the cumulative meters as CSV")
+    command.add_option("--output", run.outputPath,
+                       "write the cumulative meters as CSV, '-' for standard output")
         ->type_name("FILE");
     command.add_option("--every", run.every, "steps between two rows of --output")
         ->type_name("N");
-    command.add_option("--json", run.jsonPath, "write the summary as JSON")->type_name("FILE");
+    command.add_option("--json", run.jsonPath, "write the summary as JSON, '-' for standard output")
+        ->type_name("FILE");
     command.add_option("--steps", run.steps,
                        "run at most N steps; 0 runs the whole input or one reference year")
         ->type_name("N");
@@ -239,7 +241,12 @@ int dispatch(const std::vector<std::string>& arguments, Console& console) {
         program.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::Success& request) {
         // --help or --version
-        return program.exit(request, console.out, console.err);
+        const int code = program.exit(request, console.out, console.err);
+        console.out.flush();
+        if (!console.out) {
+            return fail(console, Status::fileFailure("cannot write to standard output"));
+        }
+        return code;
     } catch (const CLI::ExtrasError& error) {
         return fail(console, Status::badInput(unexpectedArguments(program, error)));
     } catch (const CLI::ParseError& error) {

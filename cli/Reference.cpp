@@ -14,21 +14,21 @@ Status referenceCommand(const ReferenceOptions& options, Console& console) {
         return Status::badInput("--steps " + std::to_string(options.steps) +
                                 ": must not be negative");
     }
-    const ReferenceYear year(ReferenceYearOptions{.site = options.site});
-    const long steps = options.steps == 0 ? ReferenceYear::stepCount : options.steps;
-    if (options.outputPath == standardStreamName) {
-        writeReferenceCsv(year, steps, console.out);
-        console.out.flush();
-        return console.out ? Status::success()
-                           : Status::fileFailure("cannot write to standard output");
-    }
-    AtomicOutputFile file;
-    Status status = file.open(options.outputPath);
-    if (!status.ok()) {
+    if (Status status = runner::checkSite(options.site, "--"); !status.ok()) {
         return status;
     }
-    writeReferenceCsv(year, steps, file.stream());
-    return file.commit();
+    const ReferenceYear year(ReferenceYearOptions{.site = options.site});
+    const long steps = options.steps == 0 ? ReferenceYear::stepCount : options.steps;
+    if (options.outputPath.empty()) {
+        return Status::badInput("--output: an output file name is empty");
+    }
+    OutputSet outputs(console);
+    std::ostream* csv = outputs.add("--output", options.outputPath);
+    if (!outputs.status().ok()) {
+        return outputs.status();
+    }
+    writeReferenceCsv(year, steps, *csv);
+    return outputs.commit();
 }
 
 }  // namespace tervalo::cli

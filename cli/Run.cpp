@@ -68,6 +68,9 @@ Status validateRunOptions(const RunOptions& options) {
         return Status::badInput("--steps " + std::to_string(options.steps) +
                                 ": must not be negative");
     }
+    if (Status status = runner::checkSite(options.site, "--"); !status.ok()) {
+        return status;
+    }
     return runner::validateDraw(options.building);
 }
 
@@ -184,38 +187,28 @@ Status runCommand(const RunOptions& options, Console& console) {
 
     // Every result goes to a temporary file first; none replaces its target
     // unless the whole run and every write succeeded.
-    AtomicOutputFile meterFile;
-    AtomicOutputFile jsonFile;
-    if (!options.outputPath.empty() && !(status = meterFile.open(options.outputPath)).ok()) {
-        return status;
-    }
-    if (!options.jsonPath.empty() && !(status = jsonFile.open(options.jsonPath)).ok()) {
-        return status;
+    OutputSet outputs(console);
+    std::ostream* meterCsv = outputs.add("--output", options.outputPath);
+    std::ostream* json = outputs.add("--json", options.jsonPath);
+    if (!outputs.status().ok()) {
+        return outputs.status();
     }
 
     RunSummary summary;
-    status = simulate(options, parameters, input, inputName,
-                      options.outputPath.empty() ? nullptr : &meterFile.stream(), console, summary,
-                      building);
+    status = simulate(options, parameters, input, inputName, meterCsv, console, summary, building);
     if (!status.ok()) {
         return status;
     }
-    if (!options.jsonPath.empty()) {
-        jsonFile.stream() << summaryToJson(summary).dump(2) << '\n';
+    if (json != nullptr) {
+        *json << summaryToJson(summary).dump(2) << '\n';
     }
-    if (!options.outputPath.empty() && !(status = meterFile.finish()).ok()) {
+    if (!(status = outputs.commit()).ok()) {
         return status;
     }
-    if (!options.jsonPath.empty() && !(status = jsonFile.finish()).ok()) {
-        return status;
+    // Standard output carries a result written there, and nothing else.
+    if (!outputs.writesStandardOutput()) {
+        writeSummaryText(summary, console.out);
     }
-    if (!options.outputPath.empty() && !(status = meterFile.commit()).ok()) {
-        return status;
-    }
-    if (!options.jsonPath.empty() && !(status = jsonFile.commit()).ok()) {
-        return status;
-    }
-    writeSummaryText(summary, console.out);
     return Status::success();
 }
 

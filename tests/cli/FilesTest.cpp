@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
+#include <sstream>
 
 #include "HostTestSupport.h"
 
@@ -100,6 +102,125 @@ TEST(AtomicOutputFile, AFailedWriteShowsAtFinishAndKeepsTheEarlierResult) {
     EXPECT_EQ(directory.read("result.csv"), "earlier\n");
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"result.csv"});
 }
+
+struct ConsoleStreams {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{in, out, err, false};
+};
+
+// Raises SIGINT once the first of the files is renamed: an interrupt
+// between two renames.
+void interruptAfterTheFirstRename(std::size_t renamed) {
+    if (renamed == 1) {
+        std::raise(SIGINT);
+    }
+}
+
+TEST(OutputSet, AnInterruptDuringTheCommitWaitsUntilEveryFileIsNew) {
+    ScratchDirectory directory;
+    directory.write("m.csv", "earlier meters\n");
+    directory.write("s.json", "{\"earlier\": true}\n");
+    ConsoleStreams streams;
+    bool interrupted = false;
+    {
+        OutputSet outputs(streams.console);
+        std::ostream* meters = outputs.add("--output", directory.path("m.csv"));
+        std::ostream* json = outputs.add("--json", directory.path("s.json"));
+        ASSERT_TRUE(outputs.status().ok()) << outputs.status().message;
+        *meters << "new meters\n";
+        *json << "{\"new\": true}\n";
+        afterCommitRename = interruptAfterTheFirstRename;
+        const Status committed = outputs.commit();
+        afterCommitRename = nullptr;
+        ASSERT_TRUE(committed.ok()) << committed.message;
+        EXPECT_EQ(streams.err.str(), "");  // told only once the signals are let go
+        interrupted = outputs.release();
+    }  // had the interrupt not been taken, this process would have ended here
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(directory.read("m.csv"), "new meters\n");
+    EXPECT_EQ(directory.read("s.json"), "{\"new\": true}\n");
+    EXPECT_EQ(directory.entries(), (std::vector<std::string>{"m.csv", "s.json"}));
+    EXPECT_EQ(streams.err.str(), "tervalo: results written; interrupted after that\n");
+
+    // Without an interrupt the set says nothing, and the mask is as before.
+    ConsoleStreams quiet;
+    OutputSet outputs(quiet.console);
+    *outputs.add("--output", directory.path("m.csv")) << "again\n";
+    ASSERT_TRUE(outputs.commit().ok());
+    sigset_t held;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &held), 0);
+    EXPECT_EQ(sigismember(&held, SIGINT), 1);  // held until the command ends
+    EXPECT_FALSE(outputs.release());
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &held), 0);
+    EXPECT_EQ(sigismember(&held, SIGINT), 0);
+    EXPECT_EQ(quiet.err.str(), "");
+    EXPECT_EQ(directory.read("m.csv"), "again\n");
+}
+
+TEST(OutputSet, ADashIsStandardOutputAndNoPathIsNoOutput) {
+    ScratchDirectory directory;
+    ConsoleStreams streams;
+    OutputSet outputs(streams.console);
+    EXPECT_EQ(outputs.add("--json", ""), nullptr);
+    EXPECT_FALSE(outputs.writesStandardOutput());
+    std::ostream* meters = outputs.add("--output", "-");
+    ASSERT_EQ(meters, &streams.out);
+    EXPECT_TRUE(outputs.writesStandardOutput());
+    *meters << "rows\n";
+    EXPECT_TRUE(outputs.commit().ok());
+    EXPECT_EQ(streams.out.str(), "rows\n");
+    EXPECT_TRUE(directory.entries().empty());
+}
+
+struct SameFileCase {
+    const char* name;
+    const char* first;   // paths in the scratch directory, "-" for standard output
+    const char* second;
+    const char* message;  // "@" stands for the scratch directory
+};
+
+// Shown by its name when a case fails.
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputsOnOneFile : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(OutputsOnOneFile, AreBadInputAndWriteNothing) {
+    const SameFileCase& c = GetParam();
+    ScratchDirectory directory;
+    directory.write("r", "earlier\n");
+    std::filesystem::create_directory(directory.path("sub"));
+    std::filesystem::create_symlink(directory.path("r"), directory.path("link"));
+    std::filesystem::create_hard_link(directory.path("r"), directory.path("hard"));
+    const auto place = [&](const std::string& name) { return name == "-" ? name : directory.path(name); };
+    ConsoleStreams streams;
+    OutputSet outputs(streams.console);
+    ASSERT_NE(outputs.add("--output", place(c.first)), nullptr);
+    EXPECT_EQ(outputs.add("--json", place(c.second)), nullptr);
+    std::string message = c.message;
+    if (const std::size_t at = message.find('@'); at != std::string::npos) {
+        message.replace(at, 1, directory.path(""));
+    }
+    EXPECT_EQ(outputs.status().code, runner::StatusCode::badInput);
+    EXPECT_EQ(outputs.status().message, message);
+    EXPECT_FALSE(outputs.commit().ok());
+    EXPECT_EQ(directory.read("r"), "earlier\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OutputsOnOneFile,
+    ::testing::Values(
+        SameFileCase{"SamePath", "r", "r", "--output and --json name the same file '@r'"},
+        SameFileCase{"ThroughParentDirectory", "r", "sub/../r",
+                     "--output and --json name the same file '@sub/../r'"},
+        SameFileCase{"NotYetExisting", "new.csv", "./new.csv",
+                     "--output and --json name the same file '@./new.csv'"},
+        SameFileCase{"ThroughASymbolicLink", "r", "link", "--output and --json name the same file '@link'"},
+        SameFileCase{"ThroughAHardLink", "r", "hard", "--output and --json name the same file '@hard'"},
+        SameFileCase{"BothOnStandardOutput", "-", "-",
+                     "--output and --json cannot both write to standard output"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(InputFile, MissingAndDirectoryInputsAreFileFailures) {
     ScratchDirectory directory;

@@ -403,6 +403,137 @@ INSTANTIATE_TEST_SUITE_P(
                    "excludes"}),
     [](const auto& info) { return info.param.name; });
 
+// Bad input that fuzzing and damaged runs once got past the checks: each
+// ends with one short line and a fixed exit code, and writes nothing.
+struct RoughEdgeCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "@" is replaced by the scratch directory
+    const char* standardOutput;          // where standard output goes, or null to capture it
+    int exitCode;
+    const char* message;                 // the whole line on standard error, after "tervalo: "
+};
+
+// Shown by its name when a case fails.
+void PrintTo(const RoughEdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class RoughEdge : public HostEndToEnd, public ::testing::WithParamInterface<RoughEdgeCase> {};
+
+// A megabyte in a file; an argument is at most 128 KiB.
+const std::string hugeName(1000000, 'q');
+const std::string hugeSetting = std::string(100000, 'q') + "=1";
+const std::string echoedHugeName = std::string(runner::maximumEchoLength, 'q') + "...";
+const std::string hugeSettingMessage =
+    "--set " + echoedHugeName + ": unknown parameter '" + echoedHugeName + "'";
+const std::string hugeColumnMessage = "@in.csv:1: column 8: unknown column '" + echoedHugeName + "'";
+
+TEST_P(RoughEdge, EndsWithOneShortMessage) {
+    const RoughEdgeCase& c = GetParam();
+    directory.write("in.csv", std::string(inputHeader) + "," + hugeName + "\n");
+    std::vector<std::string> arguments;
+    for (std::string argument : c.arguments) {
+        if (const std::size_t at = argument.find('@'); at != std::string::npos) {
+            argument.replace(at, 1, directory.path(""));
+        }
+        arguments.push_back(argument);
+    }
+    std::string message = c.message;
+    if (const std::size_t at = message.find('@'); at != std::string::npos) {
+        message.replace(at, 1, directory.path(""));
+    }
+    const ProcessResult run =
+        runTervalo(arguments, "", {}, c.standardOutput != nullptr ? c.standardOutput : "");
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, "tervalo: " + message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"in.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, RoughEdge,
+    ::testing::Values(
+        RoughEdgeCase{"LatitudeNotANumber", {"run", "--latitude", "nan"}, nullptr, 1,
+                      "--latitude nan: must be a finite number of degrees from -90 to 90"},
+        RoughEdgeCase{"TiltNotANumber", {"run", "--tilt", "nan"}, nullptr, 1,
+                      "--tilt nan: must be a finite number of degrees from 0 to 90"},
+        RoughEdgeCase{"AzimuthMinusInfinity", {"run", "--azimuth", "-inf"}, nullptr, 1,
+                      "--azimuth -inf: must be a finite number of degrees from -180 to 180"},
+        RoughEdgeCase{"LongitudeOverflowing", {"run", "--longitude", "1e400"}, nullptr, 1,
+                      "--longitude inf: must be a finite number of degrees from -180 to 180"},
+        RoughEdgeCase{"ReferenceLatitudeBeyondThePole",
+                      {"reference", "--latitude", "90.5", "--output", "@year.csv"}, nullptr, 1,
+                      "--latitude 90.5: must be a finite number of degrees from -90 to 90"},
+        RoughEdgeCase{"ReferenceTiltBelowHorizontal",
+                      {"reference", "--tilt", "-1", "--output", "-"}, nullptr, 1,
+                      "--tilt -1: must be a finite number of degrees from 0 to 90"},
+        RoughEdgeCase{"InputWithoutLineBreaks", {"run", "--input", "/dev/zero"}, nullptr, 1,
+                      "/dev/zero: line 1 is longer than 1 MiB"},
+        RoughEdgeCase{"HugeUnknownColumn", {"run", "--input", "@in.csv"}, nullptr, 1,
+                      hugeColumnMessage.c_str()},
+        RoughEdgeCase{"HugeUnknownParameter", {"run", "--set", hugeSetting}, nullptr, 1,
+                      hugeSettingMessage.c_str()},
+        RoughEdgeCase{"OutputAndJsonOnOneFile",
+                      {"run", "--steps", "5", "--output", "@r", "--json", "@./r"}, nullptr, 1,
+                      "--output and --json name the same file '@./r'"},
+        RoughEdgeCase{"OutputAndJsonBothOnStandardOutput",
+                      {"run", "--steps", "5", "--output", "-", "--json", "-"}, nullptr, 1,
+                      "--output and --json cannot both write to standard output"},
+        RoughEdgeCase{"VersionToAFullDevice", {"--version"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"UsageToAFullDevice", {"--help"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"RunUsageToAFullDevice", {"run", "--help"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"HelpToAFullDevice", {"help", "run"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"ListingToAFullDevice", {"params"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"SummaryToAFullDevice", {"run", "--steps", "5"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"MetersToAFullDevice", {"run", "--steps", "5", "--output", "-"}, "/dev/full", 2,
+                      "cannot write to standard output"},
+        RoughEdgeCase{"ReferenceToAFullDevice", {"reference", "--steps", "5", "--output", "-"},
+                      "/dev/full", 2, "cannot write to standard output"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HostEndToEnd, ByteOrderMarksAndDecimalsBelowTheSmallestDenormalAreRead) {
+    // Two files alike but for a byte-order mark before each and the way the
+    // zeros of the draw-off are written: the meters are the same bits.
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string plain = std::string(inputHeader) + "\n";
+    std::string marked = mark + inputHeader + "\n";
+    for (int row = 0; row < 30; ++row) {
+        const std::string time = std::to_string(row * 60);
+        plain += time + ",700,100,30,10,10,0\n";
+        marked += time + ",700,100,30,10,10," + (row % 3 == 0 ? "1e-400" : row % 3 == 1 ? "2e-324" : "0") + "\n";
+    }
+    directory.write("plain.csv", plain);
+    directory.write("marked.csv", marked);
+    directory.write("plant.params", mark + "collectorArea = 30\n");
+    const ProcessResult a = runTervalo({"run", "--input", directory.path("plain.csv"), "--every", "1",
+                                        "--set", "collectorArea=30", "--output", directory.path("a.csv")});
+    const ProcessResult b = runTervalo({"run", "--input", directory.path("marked.csv"), "--every", "1",
+                                        "--params", directory.path("plant.params"), "--output",
+                                        directory.path("b.csv")});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(directory.read("a.csv"), directory.read("b.csv"));
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(HostEndToEnd, ADashMeansStandardOutputForEveryResult) {
+    ASSERT_EQ(runTervalo({"run", "--steps", "120", "--output", directory.path("m.csv"), "--json",
+                          directory.path("s.json")}).exitCode, 0);
+    const ProcessResult meters = runTervalo({"run", "--steps", "120", "--output", "-", "--json",
+                                             directory.path("t.json")});
+    ASSERT_EQ(meters.exitCode, 0) << meters.err;
+    EXPECT_EQ(meters.out, directory.read("m.csv"));  // the meters alone, without the summary
+    const ProcessResult json = runTervalo({"run", "--steps", "120", "--json", "-"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, directory.read("s.json"));
+    EXPECT_EQ(directory.read("t.json"), directory.read("s.json"));
+    EXPECT_FALSE(directory.exists("-"));
+}
+
 TEST_F(HostEndToEnd, AnUnwritableResultFailsAndLeavesTheOtherResultIntact) {
     directory.write("out.json", "{\"earlier\": true}\n");
     const ProcessResult run = runTervalo({"run", "--steps", "10", "--output", directory.path("absent/m.csv"),

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <csignal>
 #include <sstream>
 
+#include "HostTestSupport.h"
+#include "cli/Files.h"
 #include "cli/Progress.h"
 #include "cli/Reference.h"
 #include "runner/ReferenceYear.h"
@@ -16,6 +21,7 @@ namespace {
 
 using runner::ReferenceYear;
 using runner::writeReferenceCsv;
+using testing::csvRows;
 
 struct Streams {
     std::istringstream in;
@@ -44,6 +50,33 @@ TEST(HostInProcess, StandardInputServesAsTheInputFile) {
     Streams empty;
     EXPECT_EQ(run({"run", "--input", "-"}, empty, false), 1);
     EXPECT_EQ(empty.err.str(), "tervalo: standard input is empty\n");
+}
+
+// An interrupt between the renames of the meter file and the JSON summary.
+void interruptBetweenTheRenames(std::size_t renamed) {
+    if (renamed == 1) {
+        std::raise(SIGINT);
+    }
+}
+
+TEST(HostInProcess, AnInterruptDuringTheCommitLeavesBothResultsNewAndSaysSo) {
+    testing::ScratchDirectory directory;
+    directory.write("m.csv", "earlier meters\n");
+    directory.write("s.json", "{\"earlier\": true}\n");
+    Streams streams;
+    afterCommitRename = interruptBetweenTheRenames;
+    const int code = run({"run", "--steps", "60", "--output", directory.path("m.csv"), "--json",
+                          directory.path("s.json")},
+                         streams, false);
+    afterCommitRename = nullptr;
+    // The results are complete, so the status says success; the message
+    // says what happened.
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(streams.err.str(), "tervalo: results written; interrupted after that\n");
+    EXPECT_EQ(csvRows(directory.read("m.csv")).size(), 2u);  // header and the one hour
+    EXPECT_EQ(nlohmann::json::parse(directory.read("s.json"))["steps"], 60);
+    EXPECT_NE(streams.out.str().find("Run of 60 steps"), std::string::npos);
+    EXPECT_EQ(directory.entries(), (std::vector<std::string>{"m.csv", "s.json"}));
 }
 
 TEST(ProgressBar, ShowsStepsRateAndTimeLeftAndClearsItsLine) {

@@ -80,11 +80,14 @@ struct ProcessResult {
 // Runs the built tervalo with `arguments`; standard input comes from
 // `inputPath`, or /dev/null when it is empty. With a positive
 // `interruptAfter` the child receives SIGINT after that long, as from Ctrl-C.
+// Standard output goes to `outputPath` (such as /dev/full) when it is given,
+// and is captured otherwise.
 inline ProcessResult runTervalo(const std::vector<std::string>& arguments,
                                 const std::string& inputPath = "",
-                                std::chrono::milliseconds interruptAfter = {}) {
+                                std::chrono::milliseconds interruptAfter = {},
+                                const std::string& outputPath = "") {
     ScratchDirectory streams;
-    const std::string outPath = streams.path("stdout");
+    const std::string outPath = outputPath.empty() ? streams.path("stdout") : outputPath;
     const std::string errPath = streams.path("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -114,7 +117,7 @@ inline ProcessResult runTervalo(const std::vector<std::string>& arguments,
         result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.out = streams.read("stdout");
+    result.out = outputPath.empty() ? streams.read("stdout") : std::string();
     result.err = streams.read("stderr");
     return result;
 }
