@@ -60,6 +60,7 @@ Status loadsCommand(const LoadsOptions& options, Console& console) {
     RunOptions run;
     run.settings = options.settings;
     run.building = options.building;
+    run.site = options.site;
     if (run.building.draw.empty()) {
         run.building.draw = "reference";
     }
@@ -91,21 +92,21 @@ Status loadsCommand(const LoadsOptions& options, Console& console) {
     const loads::ProfileSummary summary = loads::summarizeProfile(
         flow, loads::totalDwellings(building.description), loads::totalOccupants(building.description));
 
-    if (options.outputPath == standardStreamName) {
-        loads::writeDrawProfileCsv(console.out, flow);
-        writeProfileSummary(summary, run.building.draw, building.description, console.err);
-        console.out.flush();
-        return console.out ? Status::success() : Status::fileFailure("cannot write to standard output");
+    OutputSet outputs(console);
+    std::ostream* csv = outputs.add("--output", options.outputPath);
+    if (!outputs.status().ok()) {
+        return outputs.status();
     }
-    AtomicOutputFile file;
-    if (!(status = file.open(options.outputPath)).ok()) {
+    if (csv == nullptr) {
+        return Status::badInput("--output: an output file name is empty");
+    }
+    loads::writeDrawProfileCsv(*csv, flow);
+    if (!(status = outputs.commit()).ok()) {
         return status;
     }
-    loads::writeDrawProfileCsv(file.stream(), flow);
-    if (!(status = file.commit()).ok()) {
-        return status;
-    }
-    writeProfileSummary(summary, run.building.draw, building.description, console.out);
+    // Standard output carries the profile written there, and nothing else.
+    writeProfileSummary(summary, run.building.draw, building.description,
+                        outputs.writesStandardOutput() ? console.err : console.out);
     return Status::success();
 }
 
