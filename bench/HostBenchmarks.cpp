@@ -94,6 +94,32 @@ BENCHMARK(HostRunOfTheReferenceYear)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// The same run with a draw-off source put over the reference weather: the
+// profile generated once, then replacing the draw-off step by step.
+void HostRunWithADrawOffSource(benchmark::State& state, const char* draw) {
+    DiscardingBuffer discard;
+    std::ostream nowhere(&discard);
+    std::istringstream noInput;
+    Console console{noInput, nowhere, nowhere, false};
+    RunOptions options;
+    options.building.draw = draw;
+    for (auto _ : state) {
+        RunSummary summary;
+        const Status status =
+            simulate(options, defaultParameters(), nullptr, "", &nowhere, console, summary);
+        if (!status.ok()) {
+            state.SkipWithError(status.message.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK_CAPTURE(HostRunWithADrawOffSource, reference, "reference")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(HostRunWithADrawOffSource, stochastic, "stochastic")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
 void HostRunOfTheWrittenYear(benchmark::State& state) {
     // The same year read back from its input file, held in memory.
     std::ostringstream written;

@@ -17,9 +17,9 @@
 #include <array>
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "loads/DrawProfile.h"
 #include "loads/TappingCycle.h"
