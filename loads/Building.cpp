@@ -42,7 +42,14 @@ DrawSplitCheck checkDrawSplit(const DrawSplitSettings& settings) {
     }
     check.dwellingsShare = check.consistentDrawWeight / settings.buildingDrawWeight;
     check.consistent = std::fabs(check.dwellingsShare - 1.0) <= drawShareTolerance;
-    if (!check.consistent) {
+    if (!check.consistent && !std::isfinite(check.dwellingsShare)) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "buildingDrawWeight = %.6g leaves the dwellings' share of the building's "
+                      "draw-off undefined; set buildingDrawWeight = %.6g or use --dwellings",
+                      settings.buildingDrawWeight, check.consistentDrawWeight);
+        check.warning = text;
+    } else if (!check.consistent) {
         constexpr double percent = 100.0;
         char text[200];
         std::snprintf(text, sizeof text,
