@@ -4,6 +4,14 @@
 
 namespace tervalo {
 
+double mixedTapTemperature(double hotFraction, double hotTemperature, double coldTemperature,
+                           double drawFlow, double setpointTemperature) {
+    if (drawFlow > 0.0) {
+        return (1.0 - hotFraction) * coldTemperature + hotFraction * hotTemperature;
+    }
+    return setpointTemperature;
+}
+
 void computeTapMixingValve(double hotTemperature, double coldTemperature, double drawFlow,
                            TapMixingValveOutputs& outputs, double setpointTemperature) {
     double fraction = 1.0;
@@ -19,10 +27,8 @@ void computeTapMixingValve(double hotTemperature, double coldTemperature, double
         }
     }
 
-    double mixedTemperature = setpointTemperature;
-    if (drawFlow > 0.0) {
-        mixedTemperature = (1.0 - fraction) * coldTemperature + fraction * hotTemperature;
-    }
+    const double mixedTemperature =
+        mixedTapTemperature(fraction, hotTemperature, coldTemperature, drawFlow, setpointTemperature);
 
     outputs.hotFraction = fraction;
     outputs.deliveredTapPower =

@@ -23,4 +23,10 @@ struct TapMixingValveOutputs {
 void computeTapMixingValve(double hotTemperature, double coldTemperature, double drawFlow,
                            TapMixingValveOutputs& outputs, double setpointTemperature);
 
+// The temperature at the tap, T_mix above, from the valve's hot fraction; the
+// valve computes its powers from it, and a host reads it back from the held
+// fraction without stepping anything.
+double mixedTapTemperature(double hotFraction, double hotTemperature, double coldTemperature,
+                           double drawFlow, double setpointTemperature);
+
 }  // namespace tervalo

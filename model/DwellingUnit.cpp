@@ -4,6 +4,23 @@
 
 namespace tervalo {
 
+TankConfig dwellingTankConfig(const Parameters& parameters, const DwellingTypeFields& fields) {
+    return TankConfig{
+        .volume = parameters.*fields.tankVolume,
+        .lossCoefficient = parameters.*fields.tankLossCoefficient,
+        .solarCoilTransferCoefficient = parameters.*fields.solarCoilTransferCoefficient,
+        .solarCoilHeightFraction = parameters.*fields.solarCoilHeightFraction,
+        .backupCoilTransferCoefficient = parameters.*fields.backupCoilTransferCoefficient,
+        .backupCoilHeightFraction = parameters.*fields.backupCoilHeightFraction,
+        .upperZoneVolumeFraction = parameters.*fields.upperZoneVolumeFraction,
+        .waterHeatCapacity = parameters.waterHeatCapacity,
+        // The backup coil's heating water is water too.
+        .backupFluidHeatCapacity = parameters.waterHeatCapacity,
+        .solarFluidHeatCapacity = parameters.solarFluidHeatCapacity,
+        .timeStep = parameters.timeStep,
+    };
+}
+
 void DwellingUnit::initialize() {
     supplyBranchPipe_.initialize();
     returnBranchPipe_.initialize();
@@ -39,20 +56,7 @@ void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingType
     computeBackupHeating(heldThermostatCommand_.output(), parameters.*fields.hydronicBackupShare,
                          elementPowers, setpointTemperature, backup);
 
-    const TankConfig tank{
-        .volume = parameters.*fields.tankVolume,
-        .lossCoefficient = parameters.*fields.tankLossCoefficient,
-        .solarCoilTransferCoefficient = parameters.*fields.solarCoilTransferCoefficient,
-        .solarCoilHeightFraction = parameters.*fields.solarCoilHeightFraction,
-        .backupCoilTransferCoefficient = parameters.*fields.backupCoilTransferCoefficient,
-        .backupCoilHeightFraction = parameters.*fields.backupCoilHeightFraction,
-        .upperZoneVolumeFraction = parameters.*fields.upperZoneVolumeFraction,
-        .waterHeatCapacity = parameters.waterHeatCapacity,
-        // The backup coil's heating water is water too.
-        .backupFluidHeatCapacity = parameters.waterHeatCapacity,
-        .solarFluidHeatCapacity = parameters.solarFluidHeatCapacity,
-        .timeStep = parameters.timeStep,
-    };
+    const TankConfig tank = dwellingTankConfig(parameters, fields);
     const TankInputs inputs{
         .coldTemperature = coldWaterTemperature,
         .drawFlow = tankDrawOffFlow_,

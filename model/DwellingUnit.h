@@ -24,6 +24,9 @@ namespace tervalo {
 
 inline constexpr double tankSurroundingTemperature = 20.0;  // degC
 
+// The configuration of one type's tank, from the parameters in force.
+TankConfig dwellingTankConfig(const Parameters& parameters, const DwellingTypeFields& fields);
+
 class DwellingUnit {
 public:
     void initialize();

@@ -35,6 +35,10 @@ Status Simulation::run(InputSource& source, std::span<RunObserver* const> observ
     for (RunObserver* observer : observers) {
         observer->start(planned);
     }
+    const PlantView plant{instance.model.state(), instance.inputs, instance.parameters};
+    for (RunObserver* observer : observers) {
+        observer->observePlant(0, plant);
+    }
 
     const auto abandon = [&](Status status) {
         for (RunObserver* observer : observers) {
@@ -60,6 +64,9 @@ Status Simulation::run(InputSource& source, std::span<RunObserver* const> observ
             ++stepsDone_;
             for (RunObserver* observer : observers) {
                 observer->afterStep(stepsDone_, meters);
+            }
+            for (RunObserver* observer : observers) {
+                observer->observePlant(stepsDone_, plant);
             }
         }
     }

@@ -53,6 +53,14 @@ public:
     virtual std::string where() const { return {}; }
 };
 
+// What the model holds after a step beyond its meters, for observers that
+// read temperatures and states: read-only, so that looking changes nothing.
+struct PlantView {
+    const ModelState& state;         // everything the model carries to the next step
+    const ExternalInputs& inputs;    // the inputs of the step just made
+    const Parameters& parameters;    // the parameters in force during it
+};
+
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
@@ -66,6 +74,13 @@ public:
 
     // After every step: the cumulative meters after `stepsDone` steps.
     virtual void afterStep(long stepsDone, const MeterArray& meters) = 0;
+
+    // Once before the first step, with `stepsDone` 0 and the initial state,
+    // then after every step, after afterStep().
+    virtual void observePlant(long stepsDone, const PlantView& plant) {
+        (void)stepsDone;
+        (void)plant;
+    }
 
     // After the last step of a run that succeeded.
     virtual void finish(long stepsDone, const MeterArray& meters) {

@@ -236,6 +236,13 @@ void resetStorageTank(TankState& tankState, const NodeArray& initialTemperatures
     tankState.stepStartTemperatures = initialTemperatures;
 }
 
+NodeArray tankNodeVolumes(const TankConfig& config) {
+    NodeArray nodeVolumes{};
+    splitNodeVolumes(config.volume, config.upperZoneVolumeFraction, config.backupCoilHeightFraction,
+                     config.solarCoilHeightFraction, nodeVolumes);
+    return nodeVolumes;
+}
+
 TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
                                TankState& tankState) {
     NodeArray& t = tankState.nodeTemperatures;

@@ -99,6 +99,10 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
 void resetStorageTank(TankState& tankState,
                       const std::array<double, tankNodeCount>& initialTemperatures = initialTankTemperatures);
 
+// The four node volumes that a tank of this configuration is split into, m3,
+// node 1 first: what the node balance weighs each node temperature with.
+std::array<double, tankNodeCount> tankNodeVolumes(const TankConfig& config);
+
 // Advances the tank by one step from its node temperatures.
 TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
                                TankState& tankState);

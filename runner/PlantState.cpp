@@ -1,0 +1,58 @@
+#include "runner/PlantState.h"
+
+#include "hydraulics/TapMixingValve.h"
+#include "model/DrawSplit.h"
+#include "model/SolarDistributionLoop.h"
+
+namespace tervalo::runner {
+
+namespace {
+
+double pipeStoredHeat(const PipeSegment& pipe, const PipeSegmentProperties& properties) {
+    return (properties.contentsHeatCapacity * pipe.meanTemperatureIntegrator().state) /
+           joulesPerKilowattHour;
+}
+
+}  // namespace
+
+PlantSample samplePlant(const PlantView& plant) {
+    const ModelState& s = plant.state;
+    const Parameters& p = plant.parameters;
+    const PipeSegmentProperties primaryPipe = computePipeSegmentProperties(primaryPipeParameters(p));
+    const PipeSegmentProperties branchPipe = computePipeSegmentProperties(branchPipeParameters(p));
+    const DwellingTypeArray drawFlows =
+        splitBuildingDrawOff(dwellingShares(p), p.drawFlowFactor, plant.inputs.buildingDrawFlow);
+
+    PlantSample sample;
+    sample.collectorTemperature = s.collector.temperature();
+    sample.collectorOutletTemperature = s.collector.outletTemperature();
+    sample.loopFlow = s.loop.primaryReturnPipe.heldMassFlow().output();
+    sample.pumpCommand = s.pumpControl.heldPumpCommand();
+    sample.collectorStoredHeat =
+        ((p.collectorHeatCapacity * p.collectorArea) * sample.collectorTemperature) / joulesPerKilowattHour;
+    sample.primaryStoredHeat = pipeStoredHeat(s.loop.primarySupplyPipe, primaryPipe) +
+                               pipeStoredHeat(s.loop.primaryReturnPipe, primaryPipe);
+    sample.tapSetpointTemperature = p.tapSetpointTemperature;
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        const DwellingUnit& dwelling = s.dwellings[type];
+        DwellingSample& out = sample.dwellings[type];
+        out.nodeTemperatures = dwelling.tankState().nodeTemperatures;
+        out.tapDrawFlow = drawFlows[type];
+        out.tapTemperature = mixedTapTemperature(
+            dwelling.heldHotFraction(), dwelling.tankOutputs().hotOutletTemperature,
+            plant.inputs.coldWaterTemperature, drawFlows[type], p.tapSetpointTemperature);
+        out.thermostatOn = dwelling.heldThermostatCommand();
+        const TankConfig tank = dwellingTankConfig(p, dwellingTypeFields[type]);
+        const std::array<double, tankNodeCount> volumes = tankNodeVolumes(tank);
+        double heldWater = 0.0;  // sum of V_i T_i, m3 K
+        for (int node = 0; node < tankNodeCount; ++node) {
+            heldWater += volumes[node] * out.nodeTemperatures[node];
+        }
+        out.tankStoredHeat = ((tankWaterDensity * tank.waterHeatCapacity) * heldWater) / joulesPerKilowattHour;
+        out.branchStoredHeat = pipeStoredHeat(dwelling.supplyBranchPipe(), branchPipe) +
+                               pipeStoredHeat(dwelling.returnBranchPipe(), branchPipe);
+    }
+    return sample;
+}
+
+}  // namespace tervalo::runner
