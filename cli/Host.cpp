@@ -81,6 +81,12 @@ void defineRun(CLI::App& command, HostOptions& options) {
         ->type_name("N");
     command.add_option("--json", run.jsonPath, "write the summary as JSON, '-' for standard output")
         ->type_name("FILE");
+    command.add_option("--trace", run.tracePath,
+                       "write the plant's temperatures and states as CSV: collector, tank nodes, "
+                       "taps, pump, thermostats and loop flow")
+        ->type_name("FILE");
+    command.add_option("--trace-every", run.traceEvery, "steps between two rows of --trace")
+        ->type_name("N");
     command.add_option("--steps", run.steps,
                        "run at most N steps; 0 runs the whole input or one reference year")
         ->type_name("N");

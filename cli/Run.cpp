@@ -14,6 +14,8 @@
 #include "runner/InputFile.h"
 #include "runner/Observers.h"
 #include "runner/ParameterSettings.h"
+#include "runner/PlantFigures.h"
+#include "runner/PlantTrace.h"
 #include "runner/Sources.h"
 
 namespace tervalo::cli {
@@ -59,6 +61,10 @@ Status validateRunOptions(const RunOptions& options) {
     if (options.inputStepSeconds <= 0 || options.inputStepSeconds % stepSeconds != 0) {
         return Status::badInput("--input-step " + std::to_string(options.inputStepSeconds) +
                                 ": must be a positive multiple of 60 seconds, the model step");
+    }
+    if (options.traceEvery <= 0) {
+        return Status::badInput("--trace-every " + std::to_string(options.traceEvery) +
+                                ": must be a positive number of steps");
     }
     if (options.every <= 0) {
         return Status::badInput("--every " + std::to_string(options.every) +
@@ -112,7 +118,8 @@ Status resolveParameters(const RunOptions& options, Parameters& parameters,
 
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
-                RunSummary& summary, const runner::ResolvedBuilding& building) {
+                RunSummary& summary, const runner::ResolvedBuilding& building,
+                std::span<runner::RunObserver* const> extra) {
     std::optional<runner::MeterRowObserver> meterRows;
     if (meterCsv != nullptr) {
         meterRows.emplace(*meterCsv, options.every);
@@ -124,6 +131,9 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
         observers.push_back(&*meterRows);
     }
     observers.push_back(&monthEnds);
+    runner::PlantFiguresObserver plant;
+    observers.push_back(&plant);
+    observers.insert(observers.end(), extra.begin(), extra.end());
     observers.push_back(&terminal);
 
     std::unique_ptr<runner::DrawOffProfile> drawOff;
@@ -155,6 +165,7 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
     }
     summary = runner::summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
                                    simulation.parameters().collectorArea);
+    summary.plant = plant.figures();
     return Status::success();
 }
 
@@ -190,12 +201,20 @@ Status runCommand(const RunOptions& options, Console& console) {
     OutputSet outputs(console);
     std::ostream* meterCsv = outputs.add("--output", options.outputPath);
     std::ostream* json = outputs.add("--json", options.jsonPath);
+    std::ostream* traceCsv = outputs.add("--trace", options.tracePath);
     if (!outputs.status().ok()) {
         return outputs.status();
     }
 
+    std::optional<runner::PlantTraceObserver> trace;
+    std::vector<runner::RunObserver*> extra;
+    if (traceCsv != nullptr) {
+        extra.push_back(&trace.emplace(*traceCsv, options.traceEvery));
+    }
+
     RunSummary summary;
-    status = simulate(options, parameters, input, inputName, meterCsv, console, summary, building);
+    status = simulate(options, parameters, input, inputName, meterCsv, console, summary, building,
+                      extra);
     if (!status.ok()) {
         return status;
     }

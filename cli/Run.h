@@ -5,6 +5,7 @@
 
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "model/Tervalo.h"
 #include "runner/BuildingDraw.h"
 #include "runner/Calendar.h"
+#include "runner/Simulation.h"
 #include "runner/Status.h"
 #include "runner/Summary.h"
 #include "weather/SolarPosition.h"
@@ -32,6 +34,8 @@ struct RunOptions {
     std::string outputPath;                       // meter CSV; empty: none
     long every = runner::calendar::stepsPerHour;  // steps between two rows of the meter CSV
     std::string jsonPath;                         // summary as JSON; empty: none
+    std::string tracePath;                        // plant temperatures and states as CSV; empty: none
+    long traceEvery = 1;                          // steps between two rows of the trace
     long steps = 0;                               // at most this many steps; 0: the whole input or year
     Site site;                                    // location and collector of the reference year
     runner::BuildingDrawOptions building;         // dwellings, occupants and the draw-off source
@@ -51,10 +55,12 @@ Status validateRunOptions(const RunOptions& options);
 // reference year; writes the meter rows to `meterCsv` when it is not null,
 // warnings and progress to `console.err`, and fills `summary`. The draw-off
 // of --draw, or the reference draw-off of a described `building`, replaces
-// the source's own. Opens no file but a --draw profile.
+// the source's own. `extra` observers (a trace, a report) watch the run
+// too. Opens no file but a --draw profile.
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
-                RunSummary& summary, const runner::ResolvedBuilding& building = {});
+                RunSummary& summary, const runner::ResolvedBuilding& building = {},
+                std::span<runner::RunObserver* const> extra = {});
 
 // The whole command: files opened, results written beside their targets and
 // renamed into place only when the run succeeded, summary printed.

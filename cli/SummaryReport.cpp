@@ -1,5 +1,6 @@
 #include "cli/SummaryReport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -76,6 +77,45 @@ nlohmann::ordered_json indicatorsJson(const Indicators& indicators) {
             {"tankLossShare", optionalJson(indicators.tankLossShare)}};
 }
 
+std::string temperature(double value, int width) {
+    return std::isfinite(value) ? fixed(value, 1, width)
+                                : std::string(static_cast<std::size_t>(width - 3), ' ') + "n/a";
+}
+
+void writePlantText(const runner::PlantFigures& plant, std::ostream& out) {
+    out << "\nComfort            short of set  worst shortfall\n"
+           "                          min                K\n";
+    for (std::size_t type = 0; type < allTypes; ++type) {
+        const runner::TapComfort& tap = plant.taps[type];
+        out << "  type " << type + 1 << "    " << fixed(static_cast<double>(tap.discomfortMinutes), 0, 13)
+            << fixed(tap.worstShortfall, 2, 17) << '\n';
+    }
+    out << "\nStagnation       " << fixed(static_cast<double>(plant.stagnationMinutes), 0, 13)
+        << " min     collector outlet above 130 degC, pump stopped\n"
+        << "Hottest collector" << temperature(plant.highestCollectorTemperature, 13)
+        << " degC    collector outlet\n"
+        << "Hottest tank     " << temperature(plant.highestTankTemperature, 13)
+        << " degC    any node of any tank\n";
+}
+
+nlohmann::ordered_json finiteJson(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json plantJson(const runner::PlantFigures& plant) {
+    nlohmann::ordered_json taps = nlohmann::ordered_json::array();
+    for (std::size_t type = 0; type < allTypes; ++type) {
+        taps.push_back({{"type", type + 1},
+                        {"discomfortMinutes", plant.taps[type].discomfortMinutes},
+                        {"worstShortfall", plant.taps[type].worstShortfall}});
+    }
+    return {{"comfort", taps},
+            {"stagnationMinutes", plant.stagnationMinutes},
+            {"highestCollectorTemperature", finiteJson(plant.highestCollectorTemperature)},
+            {"highestTankTemperature", finiteJson(plant.highestTankTemperature)},
+            {"lowestTankTemperature", finiteJson(plant.lowestTankTemperature)}};
+}
+
 }  // namespace
 
 void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
@@ -121,6 +161,8 @@ void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
         << "  tank loss share      " << percentage(in.tankLossShare, 9)
         << " %       tank losses / (tank solar + tank backup)\n";
 
+    writePlantText(summary.plant, out);
+
     if (summary.months.empty()) {
         return;
     }
@@ -148,6 +190,7 @@ nlohmann::ordered_json summaryToJson(const runner::RunSummary& summary) {
     json["collectorArea"] = summary.collectorArea;
     json["totals"] = energiesJson(summary.totals);
     json["indicators"] = indicatorsJson(summary.indicators);
+    json["plant"] = plantJson(summary.plant);
     json["months"] = nlohmann::ordered_json::array();
     for (const MonthSummary& month : summary.months) {
         json["months"].push_back(

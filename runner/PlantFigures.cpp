@@ -6,18 +6,20 @@
 
 namespace tervalo::runner {
 
-bool isStagnating(double collectorOutletTemperature, double loopFlow) {
-    return collectorOutletTemperature > stagnationTemperature && !(loopFlow > 0.0);
+bool isStagnating(double collectorOutletTemperature, double pumpCommand) {
+    return collectorOutletTemperature > stagnationTemperature && pumpCommand == 0.0;
 }
 
 void PlantFiguresObserver::observePlant(long stepsDone, const PlantView& plant) {
+    const PlantSample sample = samplePlant(plant);
+    const double outletSeen = outletSeen_;
+    outletSeen_ = sample.collectorOutletTemperature;
     if (stepsDone == 0) {
         return;
     }
-    const PlantSample sample = samplePlant(plant);
     PlantFigures& f = figures_;
     ++f.steps;
-    if (isStagnating(sample.collectorOutletTemperature, sample.loopFlow)) {
+    if (isStagnating(outletSeen, sample.pumpCommand)) {
         ++f.stagnationMinutes;
     }
     f.highestCollectorTemperature = std::max(f.highestCollectorTemperature, sample.collectorOutletTemperature);

@@ -5,8 +5,11 @@
 //   discomfort   a step in which a type's taps draw water and receive it more
 //                than comfortTolerance below the tap set temperature;
 //                shortfall = T_set - T_tap, K
-//   stagnation   a step after which the collector outlet is above 130 degC
-//                (the pump's collector limit) while no solar fluid moved
+//   stagnation   a step in which the collector outlet that the pump reads is
+//                above 130 degC and the pump stands: the pump's overheat limit.
+//                The lumped collector temperature is limited to 120 degC, so
+//                an outlet above 130 degC is 2 T_c - T_in of a collector that
+//                still carries fluid; a collector standing still reads 120 at most.
 //
 // Each step is one minute of model time.
 #pragma once
@@ -39,12 +42,16 @@ struct PlantFigures {
     long steps = 0;                                    // steps observed
 };
 
-// True after a step that counts as stagnation (see above).
-bool isStagnating(double collectorOutletTemperature, double loopFlow);
+// True for a step that counts as stagnation (see above): the outlet the
+// step's pump control read, and the command it decided.
+bool isStagnating(double collectorOutletTemperature, double pumpCommand);
 
 class PlantFiguresObserver : public RunObserver {
 public:
-    void start(long) override { figures_ = PlantFigures{}; }
+    void start(long) override {
+        figures_ = PlantFigures{};
+        outletSeen_ = 0.0;
+    }
     void afterStep(long, const MeterArray&) override {}
     void observePlant(long stepsDone, const PlantView& plant) override;
 
@@ -52,6 +59,7 @@ public:
 
 private:
     PlantFigures figures_;
+    double outletSeen_ = 0.0;  // collector outlet the next step's pump control reads, degC
 };
 
 }  // namespace tervalo::runner

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/EnergyMeters.h"
+#include "runner/PlantFigures.h"
 
 namespace tervalo::runner {
 
@@ -46,6 +47,7 @@ struct RunSummary {
     MeterArray totals{};               // meters after the last step, kWh (irradiation kWh/m2)
     Indicators indicators;             // of the totals
     std::vector<MonthSummary> months;  // one per calendar month touched; empty within one month
+    PlantFigures plant;                // comfort, stagnation and extreme temperatures, when observed
 };
 
 Indicators computeIndicators(const MeterArray& energies, double collectorArea);

@@ -134,6 +134,23 @@ TEST_F(HostEndToEnd, MeterRowsComeEveryNStepsAndAfterTheLastOne) {
     EXPECT_EQ(rows[3][0], "1500");
 }
 
+TEST_F(HostEndToEnd, TraceRowsComeEveryNStepsWithTheTankNodesAndTaps) {
+    const std::string input = directory.write("sun.csv", constantInput(25));
+    ASSERT_EQ(runTervalo({"run", "--input", input, "--trace-every", "10", "--trace",
+                          directory.path("t.csv")}).exitCode, 0);
+    const auto rows = csvRows(directory.read("t.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].size(), 1u + 4u + 4u * 7u);
+    EXPECT_EQ(rows[0][0], "time");
+    EXPECT_EQ(rows[0][2], "collectorOutletTemperature");
+    EXPECT_EQ(rows[0][5], "tank1Node1");
+    EXPECT_EQ(rows[0][9], "tap1Temperature");
+    EXPECT_EQ(rows[0][32], "thermostat4");
+    EXPECT_EQ(rows[1][0], "600");
+    EXPECT_EQ(rows[3][0], "1500");
+    EXPECT_EQ(rows[3].size(), rows[0].size());
+}
+
 std::string dwellingCountColumn(long row) { return row < 60 ? ",10" : (row == 60 ? ",0" : ","); }
 
 TEST_F(HostEndToEnd, AParameterColumnActsFromItsRowOn) {
@@ -397,6 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{"InputStepZero", {"--input", "@in.csv", "--input-step", "0"}, goodHeader, 1,
                    "--input-step 0: must be a positive multiple of 60 seconds"},
         BadRunCase{"EveryZero", {"--every", "0"}, nullptr, 1, "--every 0: must be a positive number"},
+        BadRunCase{"TraceEveryZero", {"--trace", "@t.csv", "--trace-every", "0"}, nullptr, 1,
+                   "--trace-every 0: must be a positive number"},
         BadRunCase{"UnknownOption", {"--evry", "5"}, nullptr, 1,
                    "unknown option '--evry' for 'tervalo run'; did you mean '--every'?"},
         BadRunCase{"SiteWithInputFile", {"--input", "@in.csv", "--tilt", "30"}, goodHeader, 1,

@@ -1,0 +1,173 @@
+// Observing the plant: a trace changes no bit of the meters and its tank
+// temperatures stay between the coldest water and the hottest heat source;
+// comfort and stagnation count the minutes they say they count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/ParameterTable.h"
+#include "runner/Observers.h"
+#include "runner/PlantFigures.h"
+#include "runner/PlantTrace.h"
+#include "runner/ReferenceYear.h"
+#include "runner/Sources.h"
+#include "support/Bits.h"
+
+namespace tervalo::runner {
+namespace {
+
+using tervalo::testing::sameBits;
+
+// One set of inputs held for `steps` steps.
+class ConstantSource : public InputSource {
+public:
+    ConstantSource(const ExternalInputs& inputs, long steps) : inputs_(inputs), steps_(steps) {}
+
+    bool next(SourceRow& row, Status&) override {
+        if (done_) {
+            return false;
+        }
+        done_ = true;
+        row = SourceRow{.inputs = inputs_, .changes = {}, .steps = steps_};
+        return true;
+    }
+
+private:
+    ExternalInputs inputs_;
+    long steps_;
+    bool done_ = false;
+};
+
+class MeterKeeper : public RunObserver {
+public:
+    void afterStep(long, const MeterArray& meters) override { last = meters; }
+    MeterArray last{};
+};
+
+TEST(PlantTrace, ObservingTheReferenceYearChangesNoBitAndStaysWithinPhysicalBounds) {
+    const ReferenceYear year;
+    const Parameters parameters = defaultParameters();
+
+    MonthEndObserver plainMonths;
+    MeterKeeper plainMeters;
+    {
+        ReferenceYearSource source(year, ReferenceYear::stepCount);
+        RunObserver* observers[] = {&plainMonths, &plainMeters};
+        ASSERT_TRUE(Simulation(parameters).run(source, observers).ok());
+    }
+
+    std::ostringstream trace;
+    PlantTraceObserver tracer(trace, calendar::stepsPerDay);
+    PlantFiguresObserver figures;
+    MonthEndObserver tracedMonths;
+    MeterKeeper tracedMeters;
+    {
+        ReferenceYearSource source(year, ReferenceYear::stepCount);
+        RunObserver* observers[] = {&tracer, &figures, &tracedMonths, &tracedMeters};
+        ASSERT_TRUE(Simulation(parameters).run(source, observers).ok());
+    }
+
+    for (std::size_t channel = 0; channel < meterCount; ++channel) {
+        EXPECT_TRUE(sameBits(tracedMeters.last[channel], plainMeters.last[channel])) << "channel " << channel;
+    }
+    ASSERT_EQ(tracedMonths.monthEnds().size(), plainMonths.monthEnds().size());
+    for (std::size_t month = 0; month < plainMonths.monthEnds().size(); ++month) {
+        for (std::size_t channel = 0; channel < meterCount; ++channel) {
+            EXPECT_TRUE(sameBits(tracedMonths.monthEnds()[month][channel],
+                                 plainMonths.monthEnds()[month][channel]))
+                << "month " << month << " channel " << channel;
+        }
+    }
+
+    // Header plus one row a day.
+    const std::string text = trace.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 365);
+
+    // No node colder than the coldest mains water; none hotter than the
+    // hottest source of heat: the collector outlet, or the supply of a backup
+    // coil (set temperature + 10 K), which caps an electric element too, since
+    // its thermostat stops it near the set temperature.
+    double coldest = year.inputsAt(0).coldWaterTemperature;
+    for (long step = 0; step < ReferenceYear::stepCount; ++step) {
+        coldest = std::min(coldest, year.inputsAt(step).coldWaterTemperature);
+    }
+    const PlantFigures& f = figures.figures();
+    const double backupCoilSupply = parameters.backupSetpointTemperature4 + 10.0;
+    EXPECT_GE(f.lowestTankTemperature, coldest);
+    EXPECT_LE(f.highestTankTemperature, std::max(f.highestCollectorTemperature, backupCoilSupply));
+    EXPECT_EQ(f.steps, ReferenceYear::stepCount);
+}
+
+struct FiguresCase {
+    const char* name;
+    double beam;          // beam irradiance at normal incidence, W/m2, with 100 W/m2 diffuse
+    double drawFlow;      // building draw-off, l/h
+    const char* setting;  // one parameter changed, or ""
+    double value;         // its value
+    bool shortTap1;       // the type-1 taps fall short of their set temperature
+    bool stagnation;      // the pump's overheat limit acts
+};
+
+void PrintTo(const FiguresCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantFiguresTest : public ::testing::TestWithParam<FiguresCase> {};
+
+// A day of constant weather: 35 degC outside, mains at 15 degC.
+TEST_P(PlantFiguresTest, CountsTheMinutesTheyName) {
+    const FiguresCase& c = GetParam();
+    Parameters parameters = defaultParameters();
+    if (*c.setting != '\0') {
+        parameters.*findParameter(c.setting)->field = c.value;
+    }
+    const ExternalInputs inputs{.irradianceTotal = c.beam + 100.0,
+                                .irradianceDiffuse = 100.0,
+                                .incidenceAngle = 0.0,
+                                .outdoorTemperature = 35.0,
+                                .coldWaterTemperature = 15.0,
+                                .buildingDrawFlow = c.drawFlow};
+    ConstantSource source(inputs, calendar::stepsPerDay);
+    PlantFiguresObserver figures;
+    RunObserver* observers[] = {&figures};
+    ASSERT_TRUE(Simulation(parameters).run(source, observers).ok());
+
+    const PlantFigures& f = figures.figures();
+    const TapComfort& tap1 = f.taps[0];
+    EXPECT_EQ(tap1.discomfortMinutes > 0, c.shortTap1);
+    if (c.shortTap1) {
+        // Never more than the whole rise from mains water to the set temperature.
+        EXPECT_GT(tap1.worstShortfall, 1.0);
+        EXPECT_LE(tap1.worstShortfall, parameters.tapSetpointTemperature - inputs.coldWaterTemperature);
+    } else {
+        EXPECT_EQ(tap1.worstShortfall, 0.0);
+    }
+    for (int type = 1; type < dwellingTypeCount; ++type) {
+        EXPECT_EQ(f.taps[type].discomfortMinutes, 0) << "type " << type + 1;
+    }
+    EXPECT_EQ(f.stagnationMinutes > 0, c.stagnation);
+    if (c.stagnation) {
+        EXPECT_GT(f.highestCollectorTemperature, stagnationTemperature);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantFiguresTest,
+    ::testing::Values(
+        FiguresCase{"WarmTanksDrawnHard", 0.0, 600.0, "", 0.0, false, false},
+        FiguresCase{"Type1BackupBelowTheTaps", 0.0, 600.0, "backupSetpointTemperature1", 40.0, true, false},
+        FiguresCase{"ColdTankNothingDrawn", 0.0, 0.0, "backupSetpointTemperature1", 30.0, false, false},
+        FiguresCase{"StrongSunRatedFlow", 1000.0, 0.0, "", 0.0, false, false},
+        FiguresCase{"StrongSunSlowLoop", 1000.0, 0.0, "collectorSpecificFlow", 2.0, false, true}),
+    [](const ::testing::TestParamInfo<FiguresCase>& info) { return std::string(info.param.name); });
+
+TEST(PlantFigures, StagnationIsTheOverheatLimitWithThePumpStopped) {
+    EXPECT_TRUE(isStagnating(130.5, 0.0));
+    EXPECT_FALSE(isStagnating(130.5, 1.0));
+    EXPECT_FALSE(isStagnating(130.0, 0.0));  // the limit itself still runs the pump
+}
+
+}  // namespace
+}  // namespace tervalo::runner
