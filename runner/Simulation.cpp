@@ -1,6 +1,10 @@
 #include "runner/Simulation.h"
 
+#include <cmath>
+
+#include "model/InputTable.h"
 #include "runner/ParameterWarnings.h"
+#include "runner/Text.h"
 
 namespace tervalo::runner {
 
@@ -14,6 +18,42 @@ void report(const std::vector<ParameterWarning>& warnings, const std::string& wh
             observer->warn(message);
         }
     }
+}
+
+// Whether every input and parameter change of `row` is finite: the model
+// takes any double, but a NaN or an infinity would enter its state and never
+// leave (one NaN draw-off flushes the tanks with cold water in every later
+// step). One test per row, without branches between the six inputs.
+bool allFinite(const SourceRow& row) {
+    const ExternalInputs& u = row.inputs;
+    bool finite = std::isfinite(u.irradianceTotal) & std::isfinite(u.irradianceDiffuse) &
+                  std::isfinite(u.incidenceAngle) & std::isfinite(u.outdoorTemperature) &
+                  std::isfinite(u.coldWaterTemperature) & std::isfinite(u.buildingDrawFlow);
+    for (const ParameterSetting& change : row.changes) {
+        finite = finite && std::isfinite(change.value);
+    }
+    return finite;
+}
+
+static_assert(inputCount == 6, "allFinite tests every input");
+
+// Which value of a row that is not allFinite() is at fault; `step` is the
+// number of the row's first step.
+std::string nonFiniteInput(const SourceRow& row, long step) {
+    for (const InputInfo& input : inputTable) {
+        const double value = row.inputs.*input.field;
+        if (!std::isfinite(value)) {
+            return "step " + std::to_string(step) + ": input " + std::string(input.name) + " is " +
+                   roundTrip(value) + ", not a finite number";
+        }
+    }
+    for (const ParameterSetting& change : row.changes) {
+        if (!std::isfinite(change.value)) {
+            return "step " + std::to_string(step) + ": parameter " + std::string(change.parameter->name) +
+                   " is " + roundTrip(change.value) + ", not a finite number";
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -54,6 +94,9 @@ Status Simulation::run(InputSource& source, std::span<RunObserver* const> observ
     const auto withinLimit = [&] { return maxSteps == 0 || stepsDone_ < maxSteps; };
     SourceRow row;
     while (withinLimit() && source.next(row, status)) {
+        if (!allFinite(row)) [[unlikely]] {
+            return abandon(Status::badInput(source.where() + nonFiniteInput(row, stepsDone_ + 1)));
+        }
         if (!row.changes.empty()) {
             applySettings(row.changes, instance.parameters);
             report(warnings.newWarnings(instance.parameters), source.where(), observers);

@@ -3,6 +3,7 @@
 //
 //   initialise the model with the initial parameters; warn of theirs
 //   for every row of the source, until it ends or the step limit is reached:
+//       refuse a row whose inputs or parameter changes are not all finite
 //       apply the row's parameter changes (and warn of new conditions)
 //       for each of the row's steps: write the six inputs, step, show the meters
 //   finish every observer, or abandon them all on the first failure

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,55 @@ TEST(Simulation, AFailingSourceAbandonsEveryObserverWithItsMessage) {
         EXPECT_EQ(observer->rows.size(), 70u);
     }
 }
+
+struct NonFiniteCase {
+    const char* name;
+    std::size_t row;                   // of threeRows(), 0-based
+    double ExternalInputs::*input;     // the input made non-finite, or null
+    double value;                      // its value, or that of the parameter change
+    long stepsDone;                    // steps run before the row
+    const char* message;
+};
+
+// Shown by its name when a case fails.
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteRow : public ::testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteRow, StopsTheRunBeforeTheModelSeesIt) {
+    const NonFiniteCase& c = GetParam();
+    std::vector<SourceRow> rows = threeRows();
+    if (c.input != nullptr) {
+        rows[c.row].inputs.*c.input = c.value;
+    } else {
+        rows[c.row].changes.push_back(setting("collectorArea", c.value));
+    }
+    Simulation simulation(defaultParameters());
+    ScriptedSource source(rows);
+    RecordingObserver observer;
+    RunObserver* observers[] = {&observer};
+    const Status status = simulation.run(source, observers);
+    EXPECT_EQ(status.code, StatusCode::badInput);
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"start 0", "abandon " + std::to_string(c.stepsDone)}));
+    EXPECT_EQ(simulation.stepsDone(), c.stepsDone);
+}
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulation, NonFiniteRow,
+    ::testing::Values(
+        NonFiniteCase{"DrawFlowNotANumber", 1, &ExternalInputs::buildingDrawFlow, notANumber, 40,
+                      "row 2: step 41: input buildingDrawFlow is nan, not a finite number"},
+        NonFiniteCase{"IrradianceInfinite", 0, &ExternalInputs::irradianceTotal, infinity, 0,
+                      "row 1: step 1: input irradianceTotal is inf, not a finite number"},
+        NonFiniteCase{"ColdWaterMinusInfinity", 2, &ExternalInputs::coldWaterTemperature, -infinity, 70,
+                      "row 3: step 71: input coldWaterTemperature is -inf, not a finite number"},
+        NonFiniteCase{"ParameterChangeNotANumber", 2, nullptr, notANumber, 70,
+                      "row 3: step 71: parameter collectorArea is nan, not a finite number"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Simulation, WarnsOfTheInitialParametersAndOfEachNewConditionWhereItArises) {
     Parameters initial = defaultParameters();
