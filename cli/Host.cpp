@@ -56,8 +56,8 @@ void addSiteOptions(CLI::App& command, Site& site, CLI::Option* input) {
     }
 }
 
-void defineRun(CLI::App& command, HostOptions& options) {
-    RunOptions& run = options.run;
+// The options that define one run, which "run" and "sweep" share.
+void addCaseOptions(CLI::App& command, RunOptions& run) {
     CLI::Option* input = command.add_option(
         "--input", run.inputPath,
         "input CSV, '-' for standard input; without it the built-in reference year");
@@ -74,6 +74,21 @@ void defineRun(CLI::App& command, HostOptions& options) {
         ->allow_extra_args(false)
         ->always_capture_default(false)
         ->default_str("");
+    command.add_option("--steps", run.steps,
+                       "run at most N steps; 0 runs the whole input or one reference year")
+        ->type_name("N");
+    addSiteOptions(command, run.site, input);
+    addBuildingOptions(command, run.building,
+                       "draw-off of the building: reference (the reference year's peaks for its "
+                       "occupants), tapping:M, tapping:L, tapping:XL, tapping:XXL (the EU 24-hour "
+                       "tapping cycles in every dwelling), stochastic, or a profile CSV of time and "
+                       "buildingDrawFlow; without it the reference year's draw-off or the --input "
+                       "file's column");
+}
+
+void defineRun(CLI::App& command, HostOptions& options) {
+    RunOptions& run = options.run;
+    addCaseOptions(command, run);
     command.add_option("--output", run.outputPath,
                        "write the cumulative meters as CSV, '-' for standard output")
         ->type_name("FILE");
@@ -87,16 +102,6 @@ void defineRun(CLI::App& command, HostOptions& options) {
         ->type_name("FILE");
     command.add_option("--trace-every", run.traceEvery, "steps between two rows of --trace")
         ->type_name("N");
-    command.add_option("--steps", run.steps,
-                       "run at most N steps; 0 runs the whole input or one reference year")
-        ->type_name("N");
-    addSiteOptions(command, run.site, input);
-    addBuildingOptions(command, run.building,
-                       "draw-off of the building: reference (the reference year's peaks for its "
-                       "occupants), tapping:M, tapping:L, tapping:XL, tapping:XXL (the EU 24-hour "
-                       "tapping cycles in every dwelling), stochastic, or a profile CSV of time and "
-                       "buildingDrawFlow; without it the reference year's draw-off or the --input "
-                       "file's column");
 }
 
 void defineLoads(CLI::App& command, HostOptions& options) {
@@ -115,6 +120,45 @@ void defineLoads(CLI::App& command, HostOptions& options) {
                        "the profile: reference (default), tapping:M, tapping:L, tapping:XL, "
                        "tapping:XXL, stochastic, or a profile CSV to resample");
     addSiteOptions(command, loads.site, nullptr);
+}
+
+void defineSweep(CLI::App& command, HostOptions& options) {
+    SweepCommandOptions& sweep = options.sweep;
+    addCaseOptions(command, sweep.base);
+    CLI::Option* vary =
+        command
+            .add_option("--vary", sweep.axes,
+                         "vary a parameter or setting over V1,V2,... or START:STOP:STEP; repeatable, "
+                         "the variants are the product, the first --vary varying slowest")
+            ->type_name("NAME=VALUES")
+            ->allow_extra_args(false)
+            ->always_capture_default(false)
+            ->default_str("");
+    CLI::Option* variants =
+        command
+            .add_option("--variants", sweep.variantsPath,
+                        "variants CSV: an optional 'name' column and one column per parameter or setting")
+            ->type_name("FILE")
+            ->excludes(vary);
+    command.add_option("--jobs", sweep.jobs, "variants run at once; 0 runs one per core")
+        ->type_name("N");
+    command.add_option("--output", sweep.outputPath,
+                       "results CSV, one row per variant; without --output and --json on standard output")
+        ->type_name("FILE");
+    command.add_option("--json", sweep.jsonPath, "results as JSON")->type_name("FILE");
+    command.add_option("--monthly", sweep.monthlyPath,
+                       "month table CSV: one row per variant and month")
+        ->type_name("FILE");
+    CLI::Option* shard =
+        command.add_option("--shard", sweep.shard, "run only the I-th of N interleaved slices, I from 1 to N")
+            ->type_name("I/N");
+    command
+        .add_option("--merge", sweep.mergeParts,
+                    "join the results tables of a sweep's shards into --output, as one machine writes it")
+        ->type_name("PARTS...")
+        ->excludes(vary)
+        ->excludes(variants)
+        ->excludes(shard);
 }
 
 void defineReference(CLI::App& command, HostOptions& options) {
@@ -137,6 +181,10 @@ Status executeRun(const HostOptions& options, Console& console, const CLI::App&)
     return runCommand(options.run, console);
 }
 
+Status executeSweep(const HostOptions& options, Console& console, const CLI::App&) {
+    return sweepCommand(options.sweep, console);
+}
+
 Status executeParams(const HostOptions&, Console& console, const CLI::App&) {
     writeParameterListing(console.out);
     return Status::success();
@@ -155,6 +203,8 @@ Status executeHelp(const HostOptions& options, Console& console, const CLI::App&
 constexpr Subcommand subcommands[] = {
     {"run", "run the model over an input file or the built-in reference year", defineRun,
      executeRun},
+    {"sweep", "run variants of the installation on every core, one table of results", defineSweep,
+     executeSweep},
     {"params", "list the 80 parameters with default, unit and meaning", defineNothing,
      executeParams},
     {"reference", "write the built-in reference year as an input file", defineReference,

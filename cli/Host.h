@@ -9,6 +9,7 @@
 #include "cli/Loads.h"
 #include "cli/Reference.h"
 #include "cli/Run.h"
+#include "cli/Sweep.h"
 
 namespace tervalo::cli {
 
@@ -16,6 +17,7 @@ struct HostOptions {
     RunOptions run;              // "tervalo run"
     ReferenceOptions reference;  // "tervalo reference"
     LoadsOptions loads;          // "tervalo loads"
+    SweepCommandOptions sweep;   // "tervalo sweep"
     std::string helpTopic;       // subcommand whose usage "tervalo help" prints; empty: all
 };
 

@@ -97,6 +97,10 @@ class Simulation {
 public:
     explicit Simulation(const Parameters& initial);
 
+    // The parameters that the next run starts from; the model and its
+    // records stay, so that one Simulation runs many cases.
+    void setInitialParameters(const Parameters& initial) { initial_ = initial; }
+
     // Runs the model from the initial parameters over `source`, at most
     // `maxSteps` steps (0: until the source ends). Opens no file.
     Status run(InputSource& source, std::span<RunObserver* const> observers, long maxSteps = 0);

@@ -1,0 +1,368 @@
+#include "runner/SweepRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "runner/BuildingDraw.h"
+#include "runner/DrawOffSource.h"
+#include "runner/InputFile.h"
+#include "runner/Observers.h"
+#include "runner/ReferenceYear.h"
+#include "runner/Sources.h"
+
+namespace tervalo::runner {
+
+namespace {
+
+constexpr std::string_view standardInputName = "standard input";
+constexpr std::string_view standardInputPath = "-";
+constexpr long windowPerWorker = 4;      // results a worker may run ahead of the oldest one not handed over
+constexpr long variantsPerBatch = 1;     // variants a worker takes at a time
+constexpr std::chrono::milliseconds cancelPoll{50};  // how often a waiting caller looks at the cancel flag
+
+bool sameSite(const Site& a, const Site& b) { return std::memcmp(&a, &b, sizeof(Site)) == 0; }
+
+// Keeps the parameter warnings of one run.
+class WarningCollector : public RunObserver {
+public:
+    explicit WarningCollector(std::vector<std::string>& warnings) : warnings_(warnings) {}
+    void warn(const std::string& message) override { warnings_.push_back(message); }
+    void afterStep(long, const MeterArray&) override {}
+
+private:
+    std::vector<std::string>& warnings_;
+};
+
+Status loadCsv(std::istream& stream, const std::string& name, InputSeries& series) {
+    CsvSource source(stream, name, 1);
+    Status status = source.open();
+    if (!status.ok()) {
+        return status;
+    }
+    SourceRow row;
+    while (source.next(row, status)) {
+        if (!row.changes.empty()) {
+            series.changes.push_back({series.rows.size(), source.where(), row.changes});
+        }
+        series.rows.push_back(row.inputs);
+    }
+    return status;
+}
+
+// A slot of the reorder window: the result of one variant, once done.
+struct Slot {
+    bool ready = false;  // the result is in
+    Status status;       // the run's outcome
+    VariantResult result;
+};
+
+// What the workers and the caller share while a sweep runs.
+struct Engine {
+    Engine(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
+           const SweepSettings& settings)
+        : plan(plan), base(base), inputs(inputs), settings(settings) {}
+
+    const SweepPlan& plan;
+    const RunCase& base;
+    const SharedInputs& inputs;
+    const SweepSettings& settings;
+    long total = 0;   // variants of the shard
+    long window = 0;  // slots
+
+    std::atomic<long> nextClaim{0};  // the next position to take
+    std::atomic<bool> stop{false};   // no further variant starts
+    std::mutex mutex;
+    std::condition_variable filled;  // a slot became ready
+    std::condition_variable freed;   // the caller handed a result over
+    std::vector<Slot> slots;
+    long handedOver = 0;  // positions before this are handed over
+
+    bool cancelled() const {
+        return settings.cancel != nullptr && settings.cancel->load(std::memory_order_relaxed);
+    }
+};
+
+// Runs the variant numbered `number` on the worker's model.
+Status runVariant(Simulation& simulation, const Engine& engine, long number, VariantResult& result) {
+    engine.plan.variant(number, result.variant);
+    Status status = applyVariant(engine.plan, result.variant, engine.base, result.run);
+    if (!status.ok()) {
+        return status;
+    }
+    result.warnings.clear();
+    const RunCase& run = result.run;
+    // A draw-off profile keeps the state of its days: each run has its own.
+    std::unique_ptr<DrawOffProfile> drawOff;
+    if (replacesDrawOff(run.building, run.resolvedBuilding, !run.inputPath.empty())) {
+        status = makeDrawOffProfile(run.building, run.resolvedBuilding.description, run.parameters, drawOff);
+        if (!status.ok()) {
+            return Status{status.code, engine.plan.describe(result.variant) + ": " + status.message};
+        }
+    }
+    simulation.setInitialParameters(run.parameters);
+    SeriesSource series(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
+    MonthEndObserver monthEnds;
+    WarningCollector warnings(result.warnings);
+    RunObserver* observers[] = {&monthEnds, &warnings};
+    if (drawOff != nullptr) {
+        DrawOffSource source(series, *drawOff);
+        status = simulation.run(source, observers, run.steps);
+    } else {
+        status = simulation.run(series, observers, run.steps);
+    }
+    if (!status.ok()) {
+        return Status{status.code, engine.plan.describe(result.variant) + ": " + status.message};
+    }
+    result.summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
+                                  simulation.parameters().collectorArea);
+    return Status::success();
+}
+
+// The variants at `positions`, one after another on the worker's model, each
+// into its slot. The one loop in which a worker runs variants: stepping
+// several models in lockstep would replace it.
+void runBatch(Simulation& simulation, Engine& engine, std::span<const long> positions) {
+    for (const long position : positions) {
+        Slot& slot = engine.slots[static_cast<std::size_t>(position % engine.window)];
+        Status status;
+        try {
+            status = runVariant(simulation, engine, shardVariant(position, engine.settings.shard),
+                                slot.result);
+        } catch (const std::bad_alloc&) {
+            status = {StatusCode::internalError, "out of memory"};
+        }
+        {
+            const std::lock_guard<std::mutex> lock(engine.mutex);
+            slot.status = std::move(status);
+            slot.ready = true;
+        }
+        engine.filled.notify_all();
+    }
+}
+
+void work(Engine& engine) {
+    Simulation simulation(engine.base.parameters);
+    std::vector<long> positions;
+    for (;;) {
+        if (engine.stop.load() || engine.cancelled()) {
+            return;
+        }
+        const long first = engine.nextClaim.fetch_add(variantsPerBatch);
+        if (first >= engine.total) {
+            return;
+        }
+        const long last = std::min(first + variantsPerBatch, engine.total);
+        {
+            std::unique_lock<std::mutex> lock(engine.mutex);
+            engine.freed.wait(lock, [&] { return engine.stop.load() || last - 1 < engine.handedOver + engine.window; });
+        }
+        if (engine.stop.load()) {
+            return;
+        }
+        positions.clear();
+        for (long position = first; position < last; ++position) {
+            positions.push_back(position);
+        }
+        runBatch(simulation, engine, positions);
+    }
+}
+
+}  // namespace
+
+SeriesSource::SeriesSource(const InputSeries& series, long steps, long stepsPerRow)
+    : series_(series),
+      limit_(series.repeats && steps != 0 ? steps : static_cast<long>(series.rows.size())),
+      stepsPerRow_(stepsPerRow) {}
+
+long SeriesSource::plannedSteps() const { return series_.repeats ? limit_ : 0; }
+
+bool SeriesSource::next(SourceRow& row, Status& status) {
+    status = Status::success();
+    if (row_ >= limit_) {
+        return false;
+    }
+    const std::size_t index = static_cast<std::size_t>(row_ % static_cast<long>(series_.rows.size()));
+    row.inputs = series_.rows[index];
+    row.steps = stepsPerRow_;
+    if (change_ < series_.changes.size() && series_.changes[change_].row == index) {
+        const InputSeries::Change& change = series_.changes[change_];
+        row.changes.assign(change.settings.begin(), change.settings.end());
+        where_ = change.where;
+        ++change_;
+    } else {
+        row.changes.clear();
+    }
+    ++row_;
+    return true;
+}
+
+const SharedInputs::Entry* SharedInputs::find(const RunCase& run) const {
+    for (const Entry& entry : entries_) {
+        if (entry.path == run.inputPath && (!run.inputPath.empty() || sameSite(entry.site, run.site))) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+Status SharedInputs::load(const RunCase& run, std::istream* standardInput) {
+    if (find(run) != nullptr) {
+        return Status::success();
+    }
+    auto series = std::make_shared<InputSeries>();
+    if (run.inputPath.empty()) {
+        const ReferenceYear year(ReferenceYearOptions{.site = run.site});
+        series->rows.resize(static_cast<std::size_t>(ReferenceYear::stepCount));
+        for (long step = 0; step < ReferenceYear::stepCount; ++step) {
+            series->rows[static_cast<std::size_t>(step)] = year.inputsAt(step);
+        }
+        series->repeats = true;
+    } else if (run.inputPath == standardInputPath) {
+        if (standardInput == nullptr) {
+            return Status::badInput("no standard input to read");
+        }
+        Status status = loadCsv(*standardInput, std::string(standardInputName), *series);
+        if (!status.ok()) {
+            return status;
+        }
+    } else {
+        std::ifstream file;
+        Status status = openInputFile(run.inputPath, file);
+        if (!status.ok()) {
+            return status;
+        }
+        status = loadCsv(file, run.inputPath, *series);
+        if (!status.ok()) {
+            return status;
+        }
+    }
+    entries_.push_back({run.inputPath, run.site, std::move(series)});
+    return Status::success();
+}
+
+const InputSeries& SharedInputs::series(const RunCase& run) const { return *find(run)->series; }
+
+long shardSize(long planSize, const Shard& shard) {
+    return planSize > shard.index ? (planSize - shard.index - 1) / shard.count + 1 : 0;
+}
+
+long shardVariant(long position, const Shard& shard) {
+    return position * shard.count + shard.index + 1;
+}
+
+unsigned workerCount(unsigned jobs) {
+    if (jobs != 0) {
+        return jobs;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores != 0 ? cores : 1;
+}
+
+SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSettings& settings,
+                      const SweepCallbacks& callbacks) {
+    SweepOutcome outcome;
+    const Shard& shard = settings.shard;
+    if (shard.count < 1 || shard.index < 0 || shard.index >= shard.count) {
+        outcome.status = Status::badInput("shard " + std::to_string(shard.index) + " of " +
+                                          std::to_string(shard.count) + " does not exist");
+        return outcome;
+    }
+    outcome.status = validatePlan(plan, base);
+    if (!outcome.status.ok()) {
+        return outcome;
+    }
+    const long total = shardSize(plan.size(), shard);
+    SharedInputs inputs;
+    {
+        Variant variant;
+        RunCase run;
+        std::vector<std::string> draws;  // draw-off sources checked
+        for (long position = 0; position < total; ++position) {
+            plan.variant(shardVariant(position, shard), variant);
+            (void)applyVariant(plan, variant, base, run);
+            outcome.status = inputs.load(run, settings.standardInput);
+            // Each draw-off source built once now, so that a bad profile file
+            // stops the sweep before it starts.
+            if (outcome.status.ok() &&
+                replacesDrawOff(run.building, run.resolvedBuilding, !run.inputPath.empty()) &&
+                std::find(draws.begin(), draws.end(), run.building.draw) == draws.end()) {
+                std::unique_ptr<DrawOffProfile> drawOff;
+                outcome.status = makeDrawOffProfile(run.building, run.resolvedBuilding.description,
+                                                    run.parameters, drawOff);
+                draws.push_back(run.building.draw);
+            }
+            if (!outcome.status.ok()) {
+                outcome.status.message = plan.describe(variant) + ": " + outcome.status.message;
+                return outcome;
+            }
+        }
+    }
+    if (callbacks.start) {
+        callbacks.start(total);
+    }
+
+    const long workers = std::min<long>(workerCount(settings.jobs), std::max<long>(total, 1));
+    Engine engine(plan, base, inputs, settings);
+    engine.total = total;
+    engine.window = workers * windowPerWorker;
+    engine.slots.resize(static_cast<std::size_t>(engine.window));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(workers));
+    for (long i = 0; i < workers; ++i) {
+        threads.emplace_back(work, std::ref(engine));
+    }
+
+    VariantResult current;
+    for (long position = 0; position < total; ++position) {
+        Slot& slot = engine.slots[static_cast<std::size_t>(position % engine.window)];
+        Status status;
+        if (engine.cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        {
+            std::unique_lock<std::mutex> lock(engine.mutex);
+            while (!slot.ready && !engine.cancelled()) {
+                engine.filled.wait_for(lock, cancelPoll);
+            }
+            if (!slot.ready) {
+                outcome.cancelled = true;
+                break;
+            }
+            status = std::move(slot.status);
+            std::swap(current, slot.result);
+            slot.ready = false;
+            ++engine.handedOver;
+        }
+        engine.freed.notify_all();
+        if (status.ok() && callbacks.row) {
+            try {
+                status = callbacks.row(current);
+            } catch (const std::bad_alloc&) {
+                status = {StatusCode::internalError, "out of memory"};
+            }
+        }
+        if (!status.ok()) {
+            outcome.status = std::move(status);
+            break;
+        }
+        ++outcome.variantsDone;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(engine.mutex);
+        engine.stop.store(true);
+    }
+    engine.freed.notify_all();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return outcome;
+}
+
+}  // namespace tervalo::runner

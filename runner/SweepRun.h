@@ -1,0 +1,134 @@
+// Running a sweep: every variant of a plan over a base case, on several
+// workers, the results handed over in plan order.
+//
+//   validate every variant; load every distinct input once
+//   workers (one model each) take the next variants in plan order and run them
+//   the caller's thread hands each result to `row` in plan order, as soon as
+//   it and all before it are done
+//
+// Inputs shared by variants are computed once into an immutable series and
+// read by every worker through a source over it: the reference year once
+// per distinct site (525,600 steps, 25 MB), an input file once per path.
+// A worker may run ahead of the oldest result not yet handed over by at most
+// a window of a few variants per worker, so memory stays flat in the number
+// of variants.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runner/Simulation.h"
+#include "runner/Summary.h"
+#include "runner/Sweep.h"
+
+namespace tervalo::runner {
+
+// One input read by many variants: the six inputs of each row, held for a
+// variant's input step, and the parameter changes of an input file's
+// parameter columns.
+struct InputSeries {
+    struct Change {
+        std::size_t row = 0;                     // the row from which the changes act
+        std::string where;                       // "weather.csv:12: ", for warnings
+        std::vector<ParameterSetting> settings;  // the changes
+    };
+
+    std::vector<ExternalInputs> rows;  // the inputs of every row, in order
+    std::vector<Change> changes;       // by row, ascending
+    bool repeats = false;              // the reference year, which wraps past its end
+};
+
+// A source over a shared series: what CsvSource or ReferenceYearSource yields
+// over the same input, read from memory.
+class SeriesSource : public InputSource {
+public:
+    // `steps` limits a repeating series (0: once through); `stepsPerRow` is
+    // the variant's input step in steps.
+    SeriesSource(const InputSeries& series, long steps, long stepsPerRow);
+
+    bool next(SourceRow& row, Status& status) override;
+    long plannedSteps() const override;
+    std::string where() const override { return where_; }
+
+private:
+    const InputSeries& series_;  // read only
+    long limit_;                 // rows to yield
+    long stepsPerRow_;           // steps each row lasts
+    long row_ = 0;               // the next row
+    std::size_t change_ = 0;     // the next change
+    std::string where_;          // of the last row with changes
+};
+
+// The inputs of a sweep, each computed once.
+class SharedInputs {
+public:
+    // Loads the input of `run` unless an earlier case already did;
+    // `standardInput` is read for the path "-".
+    Status load(const RunCase& run, std::istream* standardInput);
+
+    // The series of `run`, loaded before.
+    const InputSeries& series(const RunCase& run) const;
+
+private:
+    struct Entry {
+        std::string path;  // the input file, or empty for the reference year
+        Site site;         // the reference year's site
+        std::shared_ptr<const InputSeries> series;
+    };
+    const Entry* find(const RunCase& run) const;
+
+    std::vector<Entry> entries_;
+};
+
+// One variant's outcome.
+struct VariantResult {
+    Variant variant;                    // number, name, values as given
+    RunCase run;                        // the case it ran
+    RunSummary summary;                 // its summary; months only for a run past its first month
+    std::vector<std::string> warnings;  // parameter warnings of its run, with where they arose
+};
+
+struct Shard {
+    long index = 0;  // 0-based: this slice holds the variants n with (n - 1) % count == index
+    long count = 1;  // slices in all
+};
+
+struct SweepSettings {
+    unsigned jobs = 0;                          // workers; 0: one per core
+    Shard shard;                                // the slice of the plan to run
+    std::istream* standardInput = nullptr;      // read for an input path "-"
+    const std::atomic<bool>* cancel = nullptr;  // when set, no further variant starts
+};
+
+struct SweepCallbacks {
+    // After validation, before the first variant: the variants to run.
+    std::function<void(long variants)> start;
+    // Each result, in plan order, on the thread that called runSweep; a
+    // failure stops the sweep with that status.
+    std::function<Status(const VariantResult& result)> row;
+};
+
+struct SweepOutcome {
+    Status status;           // the first failure, if any
+    bool cancelled = false;  // stopped by the cancel flag
+    long variantsDone = 0;   // results handed to `row`
+};
+
+// Variants of the shard, in plan order: their numbers from 1.
+long shardSize(long planSize, const Shard& shard);
+long shardVariant(long position, const Shard& shard);
+
+// Runs the variants of `settings.shard` of `plan` over `base`. Nothing runs
+// when a variant or an input is bad.
+SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSettings& settings,
+                      const SweepCallbacks& callbacks);
+
+// The number of workers that `jobs` asks for: itself, or one per core for 0.
+unsigned workerCount(unsigned jobs);
+
+}  // namespace tervalo::runner
