@@ -13,6 +13,7 @@
 #include "runner/DrawOffSource.h"
 #include "runner/InputFile.h"
 #include "runner/Observers.h"
+#include "runner/PlantFigures.h"
 #include "runner/ReferenceYear.h"
 #include "runner/Sources.h"
 
@@ -109,7 +110,8 @@ Status runVariant(Simulation& simulation, const Engine& engine, long number, Var
     SeriesSource series(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
     MonthEndObserver monthEnds;
     WarningCollector warnings(result.warnings);
-    RunObserver* observers[] = {&monthEnds, &warnings};
+    PlantFiguresObserver plant;
+    RunObserver* observers[] = {&monthEnds, &plant, &warnings};
     if (drawOff != nullptr) {
         DrawOffSource source(series, *drawOff);
         status = simulation.run(source, observers, run.steps);
@@ -121,6 +123,7 @@ Status runVariant(Simulation& simulation, const Engine& engine, long number, Var
     }
     result.summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
                                   simulation.parameters().collectorArea);
+    result.summary.plant = plant.figures();
     return Status::success();
 }
 
@@ -211,16 +214,31 @@ const SharedInputs::Entry* SharedInputs::find(const RunCase& run) const {
     return nullptr;
 }
 
-Status SharedInputs::load(const RunCase& run, std::istream* standardInput) {
+Status SharedInputs::load(const RunCase& run, std::istream* standardInput, unsigned workers) {
     if (find(run) != nullptr) {
         return Status::success();
     }
     auto series = std::make_shared<InputSeries>();
     if (run.inputPath.empty()) {
+        // The year in as many stretches as there are workers; each step is
+        // computed on its own, so the stretches give the same bits as one pass.
         const ReferenceYear year(ReferenceYearOptions{.site = run.site});
         series->rows.resize(static_cast<std::size_t>(ReferenceYear::stepCount));
-        for (long step = 0; step < ReferenceYear::stepCount; ++step) {
-            series->rows[static_cast<std::size_t>(step)] = year.inputsAt(step);
+        const long stretches = std::max(1L, std::min<long>(workers, ReferenceYear::stepCount));
+        const auto fill = [&](long stretch) {
+            const long first = ReferenceYear::stepCount * stretch / stretches;
+            const long last = ReferenceYear::stepCount * (stretch + 1) / stretches;
+            for (long step = first; step < last; ++step) {
+                series->rows[static_cast<std::size_t>(step)] = year.inputsAt(step);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (long stretch = 1; stretch < stretches; ++stretch) {
+            threads.emplace_back(fill, stretch);
+        }
+        fill(0);
+        for (std::thread& thread : threads) {
+            thread.join();
         }
         series->repeats = true;
     } else if (run.inputPath == standardInputPath) {
@@ -286,7 +304,7 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
         for (long position = 0; position < total; ++position) {
             plan.variant(shardVariant(position, shard), variant);
             (void)applyVariant(plan, variant, base, run);
-            outcome.status = inputs.load(run, settings.standardInput);
+            outcome.status = inputs.load(run, settings.standardInput, workerCount(settings.jobs));
             // Each draw-off source built once now, so that a bad profile file
             // stops the sweep before it starts.
             if (outcome.status.ok() &&

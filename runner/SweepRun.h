@@ -68,8 +68,9 @@ private:
 class SharedInputs {
 public:
     // Loads the input of `run` unless an earlier case already did;
-    // `standardInput` is read for the path "-".
-    Status load(const RunCase& run, std::istream* standardInput);
+    // `standardInput` is read for the path "-"; a reference year is computed
+    // on `workers` threads.
+    Status load(const RunCase& run, std::istream* standardInput, unsigned workers = 1);
 
     // The series of `run`, loaded before.
     const InputSeries& series(const RunCase& run) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "model/DwellingTypes.h"
 #include "model/MeterChannels.h"
 #include "runner/Calendar.h"
 #include "runner/Text.h"
@@ -77,6 +78,51 @@ void appendJsonNumber(std::string& line, double value) {
         appendRoundTrip(line, value);
     } else {
         line += "null";
+    }
+}
+
+// The plant's figures of a run (runner/PlantFigures.h), flat.
+struct PlantColumn {
+    std::string_view name;
+    double (*value)(const PlantFigures& plant);
+    bool count;  // a whole number of minutes
+};
+
+template <std::size_t type>
+constexpr PlantColumn discomfortColumn(std::string_view name) {
+    return {name, [](const PlantFigures& p) { return static_cast<double>(p.taps[type].discomfortMinutes); },
+            true};
+}
+
+template <std::size_t type>
+constexpr PlantColumn shortfallColumn(std::string_view name) {
+    return {name, [](const PlantFigures& p) { return p.taps[type].worstShortfall; }, false};
+}
+
+constexpr PlantColumn plantColumns[] = {
+    {"stagnationMinutes", [](const PlantFigures& p) { return static_cast<double>(p.stagnationMinutes); }, true},
+    {"highestCollectorTemperature", [](const PlantFigures& p) { return p.highestCollectorTemperature; }, false},
+    {"highestTankTemperature", [](const PlantFigures& p) { return p.highestTankTemperature; }, false},
+    {"lowestTankTemperature", [](const PlantFigures& p) { return p.lowestTankTemperature; }, false},
+    discomfortColumn<0>("discomfortMinutes1"),
+    discomfortColumn<1>("discomfortMinutes2"),
+    discomfortColumn<2>("discomfortMinutes3"),
+    discomfortColumn<3>("discomfortMinutes4"),
+    shortfallColumn<0>("worstShortfall1"),
+    shortfallColumn<1>("worstShortfall2"),
+    shortfallColumn<2>("worstShortfall3"),
+    shortfallColumn<3>("worstShortfall4"),
+};
+static_assert(dwellingTypeCount == 4, "one discomfort and one shortfall column per dwelling type");
+
+void appendPlantValue(std::string& line, const PlantColumn& column, const PlantFigures& plant, bool json) {
+    const double value = column.value(plant);
+    if (column.count) {
+        line += std::to_string(static_cast<long>(value));
+    } else if (json) {
+        appendJsonNumber(line, value);
+    } else {
+        appendRoundTrip(line, value);
     }
 }
 
@@ -166,6 +212,12 @@ void SweepCsvWriter::writeHeader() {
         line_ += ',';
         line_ += name;
     }
+    if (!monthly_) {
+        for (const PlantColumn& column : plantColumns) {
+            line_ += ',';
+            line_ += column.name;
+        }
+    }
     for (const OutputChannelInfo& channel : outputChannelTable) {
         line_ += ',';
         line_ += channel.name;
@@ -188,6 +240,10 @@ void SweepCsvWriter::writeRow(const VariantResult& result) {
         line_ += ',';
         line_ += std::to_string(summary.stepCount);
         appendCsvIndicators(line_, summary.indicators);
+        for (const PlantColumn& column : plantColumns) {
+            line_ += ',';
+            appendPlantValue(line_, column, summary.plant, false);
+        }
         appendCsvMeters(line_, summary.totals);
         line_ += '\n';
         out_ << line_;
@@ -236,6 +292,16 @@ void SweepJsonWriter::writeRow(const VariantResult& result) {
     const RunSummary& summary = result.summary;
     line_ += "},\"steps\":" + std::to_string(summary.stepCount) + ",\"indicators\":";
     appendJsonIndicators(line_, summary.indicators);
+    line_ += ",\"plant\":{";
+    for (std::size_t i = 0; i < std::size(plantColumns); ++i) {
+        if (i != 0) {
+            line_ += ',';
+        }
+        appendJsonText(line_, plantColumns[i].name);
+        line_ += ':';
+        appendPlantValue(line_, plantColumns[i], summary.plant, true);
+    }
+    line_ += '}';
     line_ += ",\"totals\":";
     appendJsonMeters(line_, summary.totals);
     if (monthly_) {

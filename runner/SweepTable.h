@@ -2,12 +2,16 @@
 // merge of the tables that the shards of one sweep wrote.
 //
 // Results CSV, one row per variant in plan order:
-//   variant, name, <the plan's columns>, steps, <indicators>, <the 33 meters>
+//   variant, name, <the plan's columns>, steps, <indicators>, <plant figures>,
+//   <the 33 meters>
 // where `variant` is the variant's number (from 1), the plan's columns hold
 // the values each variant ran with (parameters and run-level settings by
 // their names), the indicators are those of runner/Summary.h (solarFraction,
 // tapComfort, collectorYieldPerArea, collectorEfficiency, pipeLossShare,
-// tankLosses, tankLossShare; empty when not available) and the meters are
+// tankLosses, tankLossShare; empty when not available), the plant figures
+// those of runner/PlantFigures.h (stagnationMinutes,
+// highestCollectorTemperature, highestTankTemperature, lowestTankTemperature,
+// discomfortMinutes1..4, worstShortfall1..4) and the meters are
 // the run's totals by channel name (collectorEnergy, ...).
 // Month CSV, one row per variant and calendar month of its run:
 //   variant, name, <the plan's columns>, year, month, firstStep, steps,
@@ -16,7 +20,7 @@
 // double; a text field holding a comma, a quote or a line break is quoted.
 // JSON: an array of one object per variant, one per line:
 //   {"variant":1,"name":"v1","values":{...},"steps":...,
-//    "indicators":{...},"totals":{...}[,"months":[...]]}
+//    "indicators":{...},"plant":{...},"totals":{...}[,"months":[...]]}
 // with unavailable indicators and non-finite numbers null.
 #pragma once
 

@@ -97,6 +97,18 @@ TEST_F(SweepEndToEnd, EachRowHasTheBitsOfItsOwnRun) {
             EXPECT_TRUE(sameBits(*parseFiniteNumber(row.at(name)), expected)) << name;
             EXPECT_TRUE(sameBits(json[index]["indicators"][name].get<double>(), expected)) << name;
         }
+        const nlohmann::json& plant = summary["plant"];
+        for (const char* name : {"highestCollectorTemperature", "highestTankTemperature", "lowestTankTemperature"}) {
+            EXPECT_TRUE(sameBits(*parseFiniteNumber(row.at(name)), plant[name].get<double>())) << name;
+        }
+        EXPECT_EQ(row.at("stagnationMinutes"), std::to_string(plant["stagnationMinutes"].get<long>()));
+        for (int type = 1; type <= 4; ++type) {
+            const nlohmann::json& tap = plant["comfort"][type - 1];
+            const std::string suffix = std::to_string(type);
+            EXPECT_EQ(row.at("discomfortMinutes" + suffix), std::to_string(tap["discomfortMinutes"].get<long>()));
+            EXPECT_TRUE(sameBits(*parseFiniteNumber(row.at("worstShortfall" + suffix)),
+                                 tap["worstShortfall"].get<double>()));
+        }
     }
     EXPECT_EQ(rows[13].at("variant"), "14");
     EXPECT_EQ(rows[13].at("collectorArea"), "80");
