@@ -51,6 +51,47 @@ std::string number(double value) {
     return text;
 }
 
+// The longest line read: far above any profile row, and small enough that a
+// file without line breaks (a device, a binary file) is refused at once.
+constexpr std::size_t maximumLineLength = std::size_t{1} << 20;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // before the text of some spreadsheets
+
+// std::getline with a cap: false at the end of the input or, with `tooLong`
+// set, at a line of more than maximumLineLength bytes. Skips a byte-order
+// mark before the first line.
+class CappedLines {
+public:
+    explicit CappedLines(std::istream& input) : input_(input), buffer_(maximumLineLength + 2) {}
+
+    bool next(std::string_view& line, long& lineNumber, bool& tooLong) {
+        tooLong = false;
+        input_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        const std::size_t extracted = static_cast<std::size_t>(input_.gcount());
+        if ((input_.eof() && extracted == 0) || input_.bad()) {
+            return false;
+        }
+        ++lineNumber;
+        const std::size_t length = input_.eof() ? extracted : extracted - 1;  // less the '\n'
+        if (input_.fail() || length > maximumLineLength) {
+            tooLong = true;
+            return false;
+        }
+        line = std::string_view(buffer_.data(), length);
+        if (lineNumber == 1 && line.starts_with(byteOrderMark)) {
+            line.remove_prefix(byteOrderMark.size());
+        }
+        return true;
+    }
+
+private:
+    std::istream& input_;
+    std::vector<char> buffer_;  // the line, one byte more to tell a longer one, and the terminator
+};
+
+std::string lineTooLong(std::string_view fileName, long line) {
+    return std::string(fileName) + ": line " + std::to_string(line) + " is longer than 1 MiB";
+}
+
 std::string at(std::string_view fileName, long line) {
     return std::string(fileName) + ":" + std::to_string(line) + ": ";
 }
@@ -66,12 +107,13 @@ long wholeRatio(double a, double b) {
 
 ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileName) {
     ProfileReadResult result;
-    std::string line;
+    CappedLines lines(input);
+    std::string_view line;
+    bool tooLong = false;
     long lineNumber = 0;
     long timeIndex = -1;
     long flowIndex = -1;
-    while (std::getline(input, line)) {
-        ++lineNumber;
+    while (lines.next(line, lineNumber, tooLong)) {
         if (trim(line).empty()) {
             continue;
         }
@@ -84,6 +126,10 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
             }
         }
         break;
+    }
+    if (tooLong) {
+        result.error = lineTooLong(fileName, lineNumber);
+        return result;
     }
     if (lineNumber == 0) {
         result.error = at(fileName, 1) + "the file is empty; it needs a header with \"time\" and \"buildingDrawFlow\"";
@@ -102,8 +148,7 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
     double previousTime = 0.0;
     double step = 0.0;
     long lastLine = lineNumber;
-    while (std::getline(input, line)) {
-        ++lineNumber;
+    while (lines.next(line, lineNumber, tooLong)) {
         if (trim(line).empty()) {
             continue;
         }
@@ -162,6 +207,10 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
         previousTime = time;
         flows.push_back(flow);
         lastLine = lineNumber;
+    }
+    if (tooLong) {
+        result.error = lineTooLong(fileName, lineNumber);
+        return result;
     }
     if (flows.size() < 2) {
         result.error = at(fileName, lastLine) + "the profile needs at least two rows to set its step";

@@ -2,7 +2,8 @@
 //
 // The header names the columns; "time" (seconds from the profile's start) and
 // "buildingDrawFlow" (l/h of mixed water at the tap set-point) are required,
-// others are ignored. Fields are separated by commas; blank lines are skipped.
+// others are ignored. Fields are separated by commas; blank lines are skipped,
+// and so is a UTF-8 byte-order mark before the header; a line is at most 1 MiB.
 // The first row is at time 0 and the rows follow at one fixed step, which must
 // divide 60 s or be a whole multiple of it. Each row's flow holds from its time
 // to the next row's, the last row's for one more step.

@@ -486,6 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "--tilt -1: must be a finite number of degrees from 0 to 90"},
         RoughEdgeCase{"InputWithoutLineBreaks", {"run", "--input", "/dev/zero"}, nullptr, 1,
                       "/dev/zero: line 1 is longer than 1 MiB"},
+        RoughEdgeCase{"DrawProfileWithoutLineBreaks", {"run", "--draw", "/dev/zero"}, nullptr, 1,
+                      "/dev/zero: line 1 is longer than 1 MiB"},
         RoughEdgeCase{"HugeUnknownColumn", {"run", "--input", "@in.csv"}, nullptr, 1,
                       hugeColumnMessage.c_str()},
         RoughEdgeCase{"HugeUnknownParameter", {"run", "--set", hugeSetting}, nullptr, 1,

@@ -105,6 +105,16 @@ TEST(ProfileFile, BadProfilesGetOneClearMessage) {
     }
 }
 
+TEST(ProfileFile, LinesAreCappedAndAByteOrderMarkIsSkipped) {
+    const std::string longRow = std::string(1 << 20, '1');
+    EXPECT_EQ(read(std::string(1 << 20, 't') + "x\n").error, "draw.csv: line 1 is longer than 1 MiB");
+    EXPECT_EQ(read("time,buildingDrawFlow\n0,1\n60," + longRow + "\n").error,
+              "draw.csv: line 3 is longer than 1 MiB");
+    const ProfileReadResult marked = read("\xEF\xBB\xBF" "time,buildingDrawFlow\n0,1\n60,3\n");
+    ASSERT_TRUE(marked.ok()) << marked.error;
+    EXPECT_EQ(marked.flow, (DrawFlowSeries{1.0, 3.0}));
+}
+
 // What the profile writer puts out, the reader takes back bit for bit: a
 // stochastic year, whose flows have all their digits.
 TEST(ProfileFile, WrittenYearReadsBackBitForBit) {
