@@ -40,13 +40,15 @@ struct Subcommand {
     Execute execute;           // its work
 };
 
+constexpr const char* azimuthHelp =
+    "collector azimuth, degrees from south, west positive: 0 faces south, 90 west, -90 east, 180 north";
+
 void addSiteOptions(CLI::App& command, Site& site, CLI::Option* input) {
     CLI::Option* options[] = {
         command.add_option("--latitude", site.latitude, "site latitude, degrees north"),
         command.add_option("--longitude", site.longitude, "site longitude, degrees east"),
         command.add_option("--tilt", site.collectorTilt, "collector tilt, degrees from horizontal"),
-        command.add_option("--azimuth", site.collectorAzimuth,
-                           "collector azimuth, degrees from south, west positive"),
+        command.add_option("--azimuth", site.collectorAzimuth, azimuthHelp),
     };
     for (CLI::Option* option : options) {
         option->type_name("DEGREES");
@@ -56,12 +58,57 @@ void addSiteOptions(CLI::App& command, Site& site, CLI::Option* input) {
     }
 }
 
+// The options that turn a weather file into the model's inputs; `file` is
+// the option that names the file, which the others need (null: a positional
+// argument names it). The location options override the file's; with
+// `input` given, they exclude it.
+void addWeatherOptions(CLI::App& command, WeatherOptions& weather, double& tilt, double& azimuth,
+                       CLI::Option* file, CLI::Option* input) {
+    CLI::Option* place[] = {
+        command.add_option("--latitude", weather.latitude,
+                           "site latitude, degrees north; with a weather file, instead of the file's"),
+        command.add_option("--longitude", weather.longitude,
+                           "site longitude, degrees east; with a weather file, instead of the file's"),
+        command.add_option("--tilt", tilt, "collector tilt, degrees from horizontal"),
+        command.add_option("--azimuth", azimuth, azimuthHelp),
+    };
+    for (CLI::Option* option : place) {
+        option->type_name("DEGREES");
+        if (input != nullptr) {
+            option->excludes(input);
+        }
+    }
+    CLI::Option* fileOptions[] = {
+        command.add_option("--time-zone", weather.timeZone,
+                           "hours ahead of UTC of the weather file's clock, instead of the file's")
+            ->type_name("HOURS"),
+        command.add_option("--albedo", weather.albedo,
+                           "ground reflectance, 0 to 1; without it the file's where given, else 0.2")
+            ->type_name("FRACTION"),
+        command.add_option("--sky", weather.sky, "sky model of the diffuse irradiance: isotropic, hdkr or perez")
+            ->type_name("MODEL"),
+        command.add_option("--cold-water", weather.coldWater,
+                           "cold water: correlation (from the year's air temperatures), ground (the file's "
+                           "ground temperatures at 2 m) or a constant in degC")
+            ->type_name("correlation|ground|VALUE"),
+        command.add_option("--delta-t", weather.deltaT, "TT - UT for the sun's position, s")->type_name("SECONDS"),
+    };
+    if (file != nullptr) {
+        for (CLI::Option* option : fileOptions) {
+            option->needs(file);
+        }
+    }
+}
+
 // The options that define one run, which "run" and "sweep" share.
 void addCaseOptions(CLI::App& command, RunOptions& run) {
     CLI::Option* input = command.add_option(
         "--input", run.inputPath,
-        "input CSV, '-' for standard input; without it the built-in reference year");
+        "input CSV, '-' for standard input; without it or --weather the built-in reference year");
     input->type_name("FILE");
+    CLI::Option* weather = command.add_option(
+        "--weather", run.weather.path, "EPW or TMY3 weather file, run at 60 s (see 'tervalo help weather')");
+    weather->type_name("FILE")->excludes(input);
     command.add_option("--input-step", run.inputStepSeconds,
                        "seconds of model time each input row lasts, a positive multiple of 60")
         ->type_name("SECONDS")
@@ -77,7 +124,7 @@ void addCaseOptions(CLI::App& command, RunOptions& run) {
     command.add_option("--steps", run.steps,
                        "run at most N steps; 0 runs the whole input or one reference year")
         ->type_name("N");
-    addSiteOptions(command, run.site, input);
+    addWeatherOptions(command, run.weather, run.site.collectorTilt, run.site.collectorAzimuth, weather, input);
     addBuildingOptions(command, run.building,
                        "draw-off of the building: reference (the reference year's peaks for its "
                        "occupants), tapping:M, tapping:L, tapping:XL, tapping:XXL (the EU 24-hour "
@@ -161,6 +208,17 @@ void defineSweep(CLI::App& command, HostOptions& options) {
         ->excludes(shard);
 }
 
+void defineWeather(CLI::App& command, HostOptions& options) {
+    WeatherCommandOptions& weather = options.weather;
+    command.add_option("file", weather.weather.path, "EPW or TMY3 weather file")->type_name("FILE")->required();
+    command.add_option("--output", weather.outputPath, "input CSV to write, '-' for standard output")
+        ->type_name("FILE");
+    command.add_flag("--detail", weather.detail,
+                     "add sunZenith, sunAzimuth (degrees east of north), globalHorizontal, "
+                     "diffuseHorizontal and beamNormal, which run --input ignores");
+    addWeatherOptions(command, weather.weather, weather.tilt, weather.azimuth, nullptr, nullptr);
+}
+
 void defineReference(CLI::App& command, HostOptions& options) {
     ReferenceOptions& reference = options.reference;
     command.add_option("--output", reference.outputPath, "input CSV to write, '-' for standard output")
@@ -198,11 +256,17 @@ Status executeLoads(const HostOptions& options, Console& console, const CLI::App
     return loadsCommand(options.loads, console);
 }
 
+Status executeWeather(const HostOptions& options, Console& console, const CLI::App&) {
+    return weatherCommand(options.weather, console);
+}
+
 Status executeHelp(const HostOptions& options, Console& console, const CLI::App& program);
 
 constexpr Subcommand subcommands[] = {
-    {"run", "run the model over an input file or the built-in reference year", defineRun,
+    {"run", "run the model over an input file, a weather file or the built-in reference year", defineRun,
      executeRun},
+    {"weather", "write an EPW or TMY3 weather file as the 60 s input file that run --input reads",
+     defineWeather, executeWeather},
     {"sweep", "run variants of the installation on every core, one table of results", defineSweep,
      executeSweep},
     {"params", "list the 80 parameters with default, unit and meaning", defineNothing,

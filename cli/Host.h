@@ -10,6 +10,7 @@
 #include "cli/Reference.h"
 #include "cli/Run.h"
 #include "cli/Sweep.h"
+#include "cli/Weather.h"
 
 namespace tervalo::cli {
 
@@ -18,6 +19,7 @@ struct HostOptions {
     ReferenceOptions reference;  // "tervalo reference"
     LoadsOptions loads;          // "tervalo loads"
     SweepCommandOptions sweep;   // "tervalo sweep"
+    WeatherCommandOptions weather;  // "tervalo weather"
     std::string helpTopic;       // subcommand whose usage "tervalo help" prints; empty: all
 };
 

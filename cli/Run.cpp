@@ -57,6 +57,13 @@ private:
 
 }  // namespace
 
+Site runSite(const RunOptions& options) {
+    Site site = options.site;
+    site.latitude = options.weather.latitude.value_or(site.latitude);
+    site.longitude = options.weather.longitude.value_or(site.longitude);
+    return site;
+}
+
 Status validateRunOptions(const RunOptions& options) {
     if (options.inputStepSeconds <= 0 || options.inputStepSeconds % stepSeconds != 0) {
         return Status::badInput("--input-step " + std::to_string(options.inputStepSeconds) +
@@ -74,7 +81,7 @@ Status validateRunOptions(const RunOptions& options) {
         return Status::badInput("--steps " + std::to_string(options.steps) +
                                 ": must not be negative");
     }
-    if (Status status = runner::checkSite(options.site, "--"); !status.ok()) {
+    if (Status status = runner::checkSite(runSite(options), "--"); !status.ok()) {
         return status;
     }
     return runner::validateDraw(options.building);
@@ -119,12 +126,13 @@ Status resolveParameters(const RunOptions& options, Parameters& parameters,
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
                 RunSummary& summary, const runner::ResolvedBuilding& building,
-                std::span<runner::RunObserver* const> extra) {
+                std::span<runner::RunObserver* const> extra, const runner::PreparedWeather* weather) {
     std::optional<runner::MeterRowObserver> meterRows;
     if (meterCsv != nullptr) {
         meterRows.emplace(*meterCsv, options.every);
     }
-    runner::MonthEndObserver monthEnds;
+    runner::MonthEndObserver monthEnds(weather != nullptr ? runner::weatherCalendar(weather->site)
+                                                          : runner::calendar::MonthCalendar{});
     ConsoleObserver terminal(console);
     std::vector<runner::RunObserver*> observers;
     if (meterRows) {
@@ -154,8 +162,13 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
     if (input != nullptr) {
         runner::CsvSource source(*input, inputName, options.inputStepSeconds / stepSeconds);
         status = run(source);
+    } else if (weather != nullptr) {
+        const ReferenceDrawOff referenceDrawOff;
+        const long steps = options.steps != 0 ? options.steps : static_cast<long>(weather->site.steps);
+        runner::WeatherSource source(weather->site, weather->plane, referenceDrawOff, steps);
+        status = run(source);
     } else {
-        const runner::ReferenceYear year(runner::ReferenceYearOptions{.site = options.site});
+        const runner::ReferenceYear year(runner::ReferenceYearOptions{.site = runSite(options)});
         const long steps = options.steps != 0 ? options.steps : runner::ReferenceYear::stepCount;
         runner::ReferenceYearSource source(year, steps);
         status = run(source);
@@ -164,8 +177,11 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
         return status;
     }
     summary = runner::summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
-                                   simulation.parameters().collectorArea);
+                                   simulation.parameters().collectorArea, monthEnds.months());
     summary.plant = plant.figures();
+    if (weather != nullptr) {
+        summary.weather = runner::describeWeather(*weather);
+    }
     return Status::success();
 }
 
@@ -196,6 +212,16 @@ Status runCommand(const RunOptions& options, Console& console) {
         inputName = options.inputPath;
     }
 
+    std::optional<runner::PreparedWeather> weather;
+    if (!options.weather.path.empty()) {
+        weather.emplace();
+        status = loadWeather(options.weather, options.site.collectorTilt, options.site.collectorAzimuth, console,
+                             *weather);
+        if (!status.ok()) {
+            return status;
+        }
+    }
+
     // Every result goes to a temporary file first; none replaces its target
     // unless the whole run and every write succeeded.
     OutputSet outputs(console);
@@ -214,7 +240,7 @@ Status runCommand(const RunOptions& options, Console& console) {
 
     RunSummary summary;
     status = simulate(options, parameters, input, inputName, meterCsv, console, summary, building,
-                      extra);
+                      extra, weather ? &*weather : nullptr);
     if (!status.ok()) {
         return status;
     }

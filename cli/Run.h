@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Weather.h"
 #include "core/Step.h"
 #include "model/Tervalo.h"
 #include "runner/BuildingDraw.h"
@@ -37,7 +38,9 @@ struct RunOptions {
     std::string tracePath;                        // plant temperatures and states as CSV; empty: none
     long traceEvery = 1;                          // steps between two rows of the trace
     long steps = 0;                               // at most this many steps; 0: the whole input or year
-    Site site;                                    // location and collector of the reference year
+    Site site;                                    // location and collector (tilt, azimuth) of the run
+    WeatherOptions weather;                       // --weather FILE and how to read it; --latitude and
+                                                  // --longitude also place the reference year
     runner::BuildingDrawOptions building;         // dwellings, occupants and the draw-off source
 };
 
@@ -47,20 +50,25 @@ struct RunOptions {
 Status resolveParameters(const RunOptions& options, Parameters& parameters,
                          runner::ResolvedBuilding* building = nullptr);
 
+// The site and collector of the run: --latitude and --longitude over the defaults.
+Site runSite(const RunOptions& options);
+
 // Checks the options that do not depend on any file.
 Status validateRunOptions(const RunOptions& options);
 
 // Runs the model from `initial` parameters over the input CSV in `input`
-// (named `inputName` in messages) or, when `input` is null, over the
-// reference year; writes the meter rows to `meterCsv` when it is not null,
-// warnings and progress to `console.err`, and fills `summary`. The draw-off
-// of --draw, or the reference draw-off of a described `building`, replaces
-// the source's own. `extra` observers (a trace, a report) watch the run
-// too. Opens no file but a --draw profile.
+// (named `inputName` in messages), or over `weather` when it is not null,
+// or else over the reference year; writes the meter rows to `meterCsv` when
+// it is not null, warnings and progress to `console.err`, and fills
+// `summary`, its months in the weather file's calendar. The draw-off of
+// --draw, or the reference draw-off of a described `building`, replaces the
+// source's own. `extra` observers (a trace, a report) watch the run too.
+// Opens no file but a --draw profile.
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
                 RunSummary& summary, const runner::ResolvedBuilding& building = {},
-                std::span<runner::RunObserver* const> extra = {});
+                std::span<runner::RunObserver* const> extra = {},
+                const runner::PreparedWeather* weather = nullptr);
 
 // The whole command: files opened, results written beside their targets and
 // renamed into place only when the run succeeded, summary printed.

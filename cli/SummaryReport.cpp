@@ -116,6 +116,54 @@ nlohmann::ordered_json plantJson(const runner::PlantFigures& plant) {
             {"lowestTankTemperature", finiteJson(plant.lowestTankTemperature)}};
 }
 
+// "41.98 N, 87.92 W, UTC-6"
+std::string place(const runner::WeatherDescription& w) {
+    std::string text = fixed(std::fabs(w.latitude), 2, 0) + (w.latitude < 0.0 ? " S, " : " N, ") +
+                       fixed(std::fabs(w.longitude), 2, 0) + (w.longitude < 0.0 ? " W" : " E");
+    char zone[32];
+    std::snprintf(zone, sizeof zone, ", UTC%+g", w.timeZone);
+    return text + zone;
+}
+
+void writeWeatherText(const runner::WeatherDescription& w, std::ostream& out) {
+    const weather::WeatherSummary& s = w.summary;
+    out << "Weather  " << s.site << ", " << s.year << '\n'
+        << "  file                 " << w.file << " (" << w.format << "), " << place(w) << '\n'
+        << "  collector plane      tilt " << fixed(w.tilt, 1, 0) << ", azimuth " << fixed(w.azimuth, 1, 0)
+        << " (degrees from south, west positive), " << w.sky << " sky\n"
+        << "  horizontal           " << fixed(s.horizontalIrradiation, 1, 9) << " kWh/m2  global irradiation of the file\n"
+        << "  in the plane         " << fixed(s.planeIrradiation, 1, 9) << " kWh/m2  irradiation in the collector plane\n"
+        << "  air                  " << fixed(s.meanAirTemperature, 1, 9) << " degC    mean\n"
+        << "  cold water           " << fixed(s.meanColdWaterTemperature, 1, 9) << " degC    mean, from "
+        << w.coldWater << '\n';
+    for (const std::string& warning : s.warnings) {
+        out << "  warning: " << warning << '\n';
+    }
+    out << '\n';
+}
+
+nlohmann::ordered_json weatherJson(const runner::WeatherDescription& w) {
+    const weather::WeatherSummary& s = w.summary;
+    return {{"file", w.file},
+            {"format", w.format},
+            {"site", s.site},
+            {"year", s.year},
+            {"latitude", w.latitude},
+            {"longitude", w.longitude},
+            {"timeZone", w.timeZone},
+            {"tilt", w.tilt},
+            {"azimuth", w.azimuth},
+            {"sky", w.sky},
+            {"coldWater", w.coldWater},
+            {"horizontalIrradiation", s.horizontalIrradiation},
+            {"planeIrradiation", s.planeIrradiation},
+            {"meanAirTemperature", s.meanAirTemperature},
+            {"meanColdWaterTemperature", s.meanColdWaterTemperature},
+            {"droppedHours", w.dropped.hours},
+            {"droppedIrradiation", w.dropped.energy / 1000.0},
+            {"warnings", s.warnings}};
+}
+
 }  // namespace
 
 void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
@@ -125,6 +173,9 @@ void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
     const long hours = (summary.stepCount % stepsPerDay) / stepsPerHour;
     out << "Run of " << summary.stepCount << " steps of 60 s (" << days << " d " << hours
         << " h), collector area " << fixed(summary.collectorArea, 1, 0) << " m2\n\n";
+    if (summary.weather) {
+        writeWeatherText(*summary.weather, out);
+    }
 
     out << "Tanks, kWh         draw-off        solar       backup         loss\n";
     for (std::size_t type = 0; type <= allTypes; ++type) {
@@ -188,6 +239,9 @@ nlohmann::ordered_json summaryToJson(const runner::RunSummary& summary) {
     json["steps"] = summary.stepCount;
     json["stepSeconds"] = stepSeconds;
     json["collectorArea"] = summary.collectorArea;
+    if (summary.weather) {
+        json["weather"] = weatherJson(*summary.weather);
+    }
     json["totals"] = energiesJson(summary.totals);
     json["indicators"] = indicatorsJson(summary.indicators);
     json["plant"] = plantJson(summary.plant);

@@ -1,6 +1,7 @@
 #include "runner/InputCsv.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "runner/Text.h"
@@ -13,6 +14,7 @@ namespace {
 std::vector<std::string_view> columnNames() {
     std::vector<std::string_view> names(inputNames.begin(), inputNames.end());
     names.push_back(timeColumnName);
+    names.insert(names.end(), std::begin(inputDetailColumns), std::end(inputDetailColumns));
     names.insert(names.end(), parameterNames.begin(), parameterNames.end());
     return names;
 }
@@ -71,6 +73,9 @@ Status InputCsvReader::readHeader() {
         entry.name = name;
         if (name == timeColumnName) {
             entry.kind = InputColumn::Kind::time;
+        } else if (std::find(std::begin(inputDetailColumns), std::end(inputDetailColumns), name) !=
+                   std::end(inputDetailColumns)) {
+            entry.kind = InputColumn::Kind::ignored;
         } else if (const InputInfo* input = findInput(name)) {
             entry.kind = InputColumn::Kind::input;
             entry.input = input->field;
@@ -112,10 +117,11 @@ bool InputCsvReader::readRow(InputRow& row, Status& status) {
         return false;
     }
     row.settings.clear();
+    row.time.reset();
     row.line = lineNumber_;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const InputColumn& column = columns_[i];
-        if (column.kind == InputColumn::Kind::time ||
+        if (column.kind == InputColumn::Kind::ignored ||
             (column.kind == InputColumn::Kind::parameter && fields_[i].empty())) {
             continue;
         }
@@ -128,6 +134,8 @@ bool InputCsvReader::readRow(InputRow& row, Status& status) {
         }
         if (column.kind == InputColumn::Kind::input) {
             row.inputs.*column.input = *value;
+        } else if (column.kind == InputColumn::Kind::time) {
+            row.time = *value;
         } else {
             row.settings.push_back({column.parameter, *value});
         }

@@ -1,14 +1,17 @@
 // The input file of a run: comma-separated values, one row per input step.
 //
 // The header names the columns: the six inputs in any order (all required),
-// optionally "time" (ignored: rows follow one another at the input step), and
-// any parameter by name, which then takes the row's value from that row on;
-// an empty parameter field leaves the parameter as it was. Every input field
-// must be a finite number. Blank lines are skipped, and so is a UTF-8
+// optionally "time" (the start of the row in seconds: rows follow one another
+// at the input step, which the time column's spacing must equal), any
+// parameter by name, which then takes the row's value from that row on, and
+// the detail columns of "tervalo weather --detail", which are ignored; an
+// empty parameter field leaves the parameter as it was. Every input and time
+// field must be a finite number. Blank lines are skipped, and so is a UTF-8
 // byte-order mark before the header; a line is at most 1 MiB.
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +25,18 @@ namespace tervalo::runner {
 
 inline constexpr std::string_view timeColumnName = "time";
 
+// The sun and the horizontal irradiance that a weather file's input CSV may
+// carry beside the inputs, for the reader's eye only.
+inline constexpr std::string_view inputDetailColumns[] = {
+    "sunZenith",          // topocentric zenith with refraction, degrees
+    "sunAzimuth",         // degrees east of north
+    "globalHorizontal",   // W/m2
+    "diffuseHorizontal",  // W/m2
+    "beamNormal",         // W/m2
+};
+
 struct InputColumn {
-    enum class Kind { input, parameter, time };
+    enum class Kind { input, parameter, time, ignored };
 
     Kind kind = Kind::time;                    // what the column carries
     std::string_view name;                     // as the header names it
@@ -34,6 +47,7 @@ struct InputColumn {
 struct InputRow {
     ExternalInputs inputs{};                   // the six inputs of the row
     std::vector<ParameterSetting> settings;    // parameter columns with a value in this row
+    std::optional<double> time;                // the time column's value, s; empty without one
     long line = 0;                             // line number in the file, the header being 1
 };
 

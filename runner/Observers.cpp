@@ -14,7 +14,7 @@ void MeterRowObserver::finish(long stepsDone, const MeterArray& meters) {
 }
 
 void MonthEndObserver::start(long) {
-    monthEnd_ = calendar::calendarMonth(0).lastStep;
+    monthEnd_ = months_.month(0).lastStep;
     monthEnds_.clear();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "runner/Calendar.h"
@@ -32,22 +33,27 @@ private:
     long lastRow_ = 0;       // steps done at the last row
 };
 
-// The meters when each calendar month of the run ends (runner/Calendar.h).
+// The meters when each calendar month of the run ends (runner/Calendar.h),
+// in the 365-day year or in a weather file's calendar.
 class MonthEndObserver : public RunObserver {
 public:
+    explicit MonthEndObserver(calendar::MonthCalendar months = {}) : months_(std::move(months)) {}
+
     void start(long plannedSteps) override;
     void afterStep(long stepsDone, const MeterArray& meters) override {
         if (stepsDone == monthEnd_) {
             monthEnds_.push_back(meters);
-            monthEnd_ = calendar::calendarMonth(static_cast<long>(monthEnds_.size())).lastStep;
+            monthEnd_ = months_.month(static_cast<long>(monthEnds_.size())).lastStep;
         }
     }
 
     const std::vector<MeterArray>& monthEnds() const { return monthEnds_; }
+    const calendar::MonthCalendar& months() const { return months_; }
 
 private:
-    long monthEnd_ = calendar::calendarMonth(0).lastStep;  // steps done when this month ends
-    std::vector<MeterArray> monthEnds_;                    // meters at every month's end so far
+    calendar::MonthCalendar months_;     // where the months end
+    long monthEnd_ = months_.month(0).lastStep;  // steps done when this month ends
+    std::vector<MeterArray> monthEnds_;  // meters at every month's end so far
 };
 
 }  // namespace tervalo::runner

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
 
 #include "runner/InputCsv.h"
@@ -12,7 +13,8 @@ namespace tervalo::runner {
 
 // The rows of an input CSV (runner/InputCsv.h), each held for `stepsPerRow`
 // steps; its parameter columns become the rows' parameter changes. A file
-// with a header but no row is bad input.
+// with a header but no row is bad input, and so is a time column whose rows
+// are not `stepsPerRow` steps apart: the message gives the spacing to use.
 class CsvSource : public InputSource {
 public:
     // `sourceName` names the file in messages ("weather.csv", "standard input").
@@ -27,6 +29,7 @@ private:
     std::string name_;       // how messages name it
     long stepsPerRow_;       // steps each row lasts
     InputRow row_;           // the row being read
+    std::optional<double> previousTime_;  // the time column of the row before, s
 };
 
 // `steps` steps of the reference year from 00:00 on 1 January, repeating

@@ -9,8 +9,6 @@ namespace tervalo::runner {
 
 namespace {
 
-using calendar::calendarMonth;
-
 std::optional<double> ratio(double numerator, double denominator) {
     if (denominator == 0.0) {
         return std::nullopt;
@@ -38,18 +36,19 @@ Indicators computeIndicators(const MeterArray& energies, double collectorArea) {
 }
 
 RunSummary summarizeRun(long stepCount, const MeterArray& totals,
-                        const std::vector<MeterArray>& monthEnds, double collectorArea) {
+                        const std::vector<MeterArray>& monthEnds, double collectorArea,
+                        const calendar::MonthCalendar& months) {
     RunSummary summary;
     summary.stepCount = stepCount;
     summary.collectorArea = collectorArea;
     summary.totals = totals;
     summary.indicators = computeIndicators(totals, collectorArea);
-    if (stepCount <= calendarMonth(0).lastStep) {
+    if (stepCount <= months.month(0).lastStep) {
         return summary;
     }
     MeterArray start{};
     for (long index = 0;; ++index) {
-        const calendar::CalendarMonth month = calendarMonth(index);
+        const calendar::CalendarMonth month = months.month(index);
         if (month.firstStep >= stepCount) {
             break;
         }

@@ -15,10 +15,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/EnergyMeters.h"
+#include "runner/Calendar.h"
 #include "runner/PlantFigures.h"
+#include "weather/MinuteWeather.h"
+#include "weather/WeatherSummary.h"
 
 namespace tervalo::runner {
 
@@ -41,6 +45,21 @@ struct MonthSummary {
     Indicators indicators;  // of the month's energies
 };
 
+// The weather file of a run, as its summary names it.
+struct WeatherDescription {
+    std::string file;                 // as the user named it
+    std::string format;               // "EPW" or "TMY3"
+    double latitude = 0.0;            // degrees north, the file's or the override
+    double longitude = 0.0;           // degrees east
+    double timeZone = 0.0;            // hours ahead of UTC of the file's clock
+    double tilt = 0.0;                // of the collector plane, degrees from horizontal
+    double azimuth = 0.0;             // of the plane, degrees from south, west positive
+    std::string sky;                  // "isotropic", "hdkr" or "perez"
+    std::string coldWater;            // "correlation", "ground 2.00 m" or "constant"
+    weather::DroppedIrradiance dropped;  // hourly irradiance with the sun below the horizon
+    weather::WeatherSummary summary;  // site, year, irradiation, mean temperatures, warnings
+};
+
 struct RunSummary {
     long stepCount = 0;                // steps of 60 s run
     double collectorArea = 0.0;        // collector area at the end of the run, m2
@@ -48,13 +67,16 @@ struct RunSummary {
     Indicators indicators;             // of the totals
     std::vector<MonthSummary> months;  // one per calendar month touched; empty within one month
     PlantFigures plant;                // comfort, stagnation and extreme temperatures, when observed
+    std::optional<WeatherDescription> weather;  // the weather file of a run over one
 };
 
 Indicators computeIndicators(const MeterArray& energies, double collectorArea);
 
 // `monthEnds` holds the meters at the end of every calendar month that the
-// run completed, in order; `totals` the meters after the last step.
+// run completed, in order, in the calendar `months`; `totals` the meters
+// after the last step.
 RunSummary summarizeRun(long stepCount, const MeterArray& totals,
-                        const std::vector<MeterArray>& monthEnds, double collectorArea);
+                        const std::vector<MeterArray>& monthEnds, double collectorArea,
+                        const calendar::MonthCalendar& months = {});
 
 }  // namespace tervalo::runner
