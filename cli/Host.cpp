@@ -66,9 +66,9 @@ void addWeatherOptions(CLI::App& command, WeatherOptions& weather, double& tilt,
                        CLI::Option* file, CLI::Option* input) {
     CLI::Option* place[] = {
         command.add_option("--latitude", weather.latitude,
-                           "site latitude, degrees north; with a weather file, instead of the file's"),
+                           "site latitude, degrees north: the reference year's 45 by default, the file's with a weather file"),
         command.add_option("--longitude", weather.longitude,
-                           "site longitude, degrees east; with a weather file, instead of the file's"),
+                           "site longitude, degrees east: the reference year's 5 by default, the file's with a weather file"),
         command.add_option("--tilt", tilt, "collector tilt, degrees from horizontal"),
         command.add_option("--azimuth", azimuth, azimuthHelp),
     };

@@ -125,6 +125,12 @@ bool InputCsvReader::readRow(InputRow& row, Status& status) {
             (column.kind == InputColumn::Kind::parameter && fields_[i].empty())) {
             continue;
         }
+        if (column.kind == InputColumn::Kind::time) {
+            // Seconds are checked against the input step; a time written
+            // otherwise (a date) is left to the reader's eye.
+            row.time = parseFiniteNumber(fields_[i]);
+            continue;
+        }
         const std::optional<double> value = parseFiniteNumber(fields_[i]);
         if (!value) {
             status = Status::badInput(where() + ": column " + std::to_string(i + 1) + " (" +
@@ -134,8 +140,6 @@ bool InputCsvReader::readRow(InputRow& row, Status& status) {
         }
         if (column.kind == InputColumn::Kind::input) {
             row.inputs.*column.input = *value;
-        } else if (column.kind == InputColumn::Kind::time) {
-            row.time = *value;
         } else {
             row.settings.push_back({column.parameter, *value});
         }

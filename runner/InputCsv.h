@@ -2,11 +2,12 @@
 //
 // The header names the columns: the six inputs in any order (all required),
 // optionally "time" (the start of the row in seconds: rows follow one another
-// at the input step, which the time column's spacing must equal), any
+// at the input step, which the spacing of times in seconds must equal; a
+// time that is no number, such as a date, is not read), any
 // parameter by name, which then takes the row's value from that row on, and
 // the detail columns of "tervalo weather --detail", which are ignored; an
-// empty parameter field leaves the parameter as it was. Every input and time
-// field must be a finite number. Blank lines are skipped, and so is a UTF-8
+// empty parameter field leaves the parameter as it was. Every input field
+// must be a finite number. Blank lines are skipped, and so is a UTF-8
 // byte-order mark before the header; a line is at most 1 MiB.
 #pragma once
 
@@ -47,7 +48,7 @@ struct InputColumn {
 struct InputRow {
     ExternalInputs inputs{};                   // the six inputs of the row
     std::vector<ParameterSetting> settings;    // parameter columns with a value in this row
-    std::optional<double> time;                // the time column's value, s; empty without one
+    std::optional<double> time;                // the time column's value, s; empty without one or a number
     long line = 0;                             // line number in the file, the header being 1
 };
 

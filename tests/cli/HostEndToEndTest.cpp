@@ -368,7 +368,7 @@ constexpr const char* goodHeader =
 std::string lateBadRow() {
     std::string text = goodHeader;
     for (int row = 0; row < 3000; ++row) {
-        text += row == 2500 ? "150000,0,0,90,x,10,0\n" : "0,500,100,40,10,10,200\n";
+        text += std::to_string(row * 60) + (row == 2500 ? ",0,0,90,x,10,0\n" : ",500,100,40,10,10,200\n");
     }
     return text;
 }
@@ -590,7 +590,7 @@ TEST_F(HostEndToEnd, UsageVersionAndListing) {
     const ProcessResult runHelp = runTervalo({"help", "run"});
     EXPECT_EQ(runHelp.exitCode, 0);
     EXPECT_NE(runHelp.out.find("--every N=60"), std::string::npos) << runHelp.out;
-    EXPECT_NE(runHelp.out.find("--latitude DEGREES=45"), std::string::npos) << runHelp.out;
+    EXPECT_NE(runHelp.out.find("--tilt DEGREES=45"), std::string::npos) << runHelp.out;
     EXPECT_EQ(runTervalo({"--version"}).out, "tervalo 0.1.0\n");
 
     const ProcessResult none = runTervalo({});

@@ -50,10 +50,12 @@ TEST(InputCsv, ColumnsMayComeInAnyOrderAroundTimeAndParameters) {
     ASSERT_EQ(first.settings.size(), 1u);
     EXPECT_EQ(first.settings[0].parameter->name, "collectorArea");
     EXPECT_EQ(first.settings[0].value, 50.0);
-    // The blank line is skipped but counted; the time text is not read; an
-    // empty parameter field changes nothing.
+    EXPECT_EQ(first.time, 0.0);
+    // The blank line is skipped but counted; a time that is no number is not
+    // read; an empty parameter field changes nothing.
     const InputRow& second = result.rows[1];
     EXPECT_EQ(second.line, 4);
+    EXPECT_FALSE(second.time);
     EXPECT_EQ(second.inputs.outdoorTemperature, -3.0);
     EXPECT_TRUE(second.settings.empty());
 }
