@@ -100,15 +100,20 @@ void addWeatherOptions(CLI::App& command, WeatherOptions& weather, double& tilt,
     }
 }
 
-// The options that define one run, which "run" and "sweep" share.
-void addCaseOptions(CLI::App& command, RunOptions& run) {
+// The options that define one run, which "run" and "sweep" share; a
+// weather file only for "run".
+void addCaseOptions(CLI::App& command, RunOptions& run, bool withWeather) {
     CLI::Option* input = command.add_option(
         "--input", run.inputPath,
-        "input CSV, '-' for standard input; without it or --weather the built-in reference year");
+        withWeather ? "input CSV, '-' for standard input; without it or --weather the built-in reference year"
+                    : "input CSV, '-' for standard input; without it the built-in reference year");
     input->type_name("FILE");
-    CLI::Option* weather = command.add_option(
-        "--weather", run.weather.path, "EPW or TMY3 weather file, run at 60 s (see 'tervalo help weather')");
-    weather->type_name("FILE")->excludes(input);
+    CLI::Option* weather = nullptr;
+    if (withWeather) {
+        weather = command.add_option("--weather", run.weather.path,
+                                     "EPW or TMY3 weather file, run at 60 s (see 'tervalo help weather')");
+        weather->type_name("FILE")->excludes(input);
+    }
     command.add_option("--input-step", run.inputStepSeconds,
                        "seconds of model time each input row lasts, a positive multiple of 60")
         ->type_name("SECONDS")
@@ -124,7 +129,11 @@ void addCaseOptions(CLI::App& command, RunOptions& run) {
     command.add_option("--steps", run.steps,
                        "run at most N steps; 0 runs the whole input or one reference year")
         ->type_name("N");
-    addWeatherOptions(command, run.weather, run.site.collectorTilt, run.site.collectorAzimuth, weather, input);
+    if (withWeather) {
+        addWeatherOptions(command, run.weather, run.site.collectorTilt, run.site.collectorAzimuth, weather, input);
+    } else {
+        addSiteOptions(command, run.site, input);
+    }
     addBuildingOptions(command, run.building,
                        "draw-off of the building: reference (the reference year's peaks for its "
                        "occupants), tapping:M, tapping:L, tapping:XL, tapping:XXL (the EU 24-hour "
@@ -135,7 +144,7 @@ void addCaseOptions(CLI::App& command, RunOptions& run) {
 
 void defineRun(CLI::App& command, HostOptions& options) {
     RunOptions& run = options.run;
-    addCaseOptions(command, run);
+    addCaseOptions(command, run, true);
     command.add_option("--output", run.outputPath,
                        "write the cumulative meters as CSV, '-' for standard output")
         ->type_name("FILE");
@@ -171,7 +180,7 @@ void defineLoads(CLI::App& command, HostOptions& options) {
 
 void defineSweep(CLI::App& command, HostOptions& options) {
     SweepCommandOptions& sweep = options.sweep;
-    addCaseOptions(command, sweep.base);
+    addCaseOptions(command, sweep.base, false);
     CLI::Option* vary =
         command
             .add_option("--vary", sweep.axes,
