@@ -21,6 +21,8 @@ using testing::ScratchDirectory;
 
 constexpr int badInputExit = 1;
 constexpr double daysPerYear = 365.0;
+const std::string chicagoEpw =
+    std::string(TERVALO_TEST_DATA_DIR) + "/USA_IL_Chicago-OHare.Intl.AP.725300_TMY3.epw";
 constexpr const char* warningText = "dwelling counts and draw weights give the dwellings";
 
 // Runs tervalo with `arguments` and --json into `scratch`; the totals of the run.
@@ -54,19 +56,29 @@ std::size_t count(const std::string& text, const std::string& part) {
 // exact in binary, so the dwellings' flows are the same doubles. The year's
 // tap energy per person then differs only by the rounding of the meters'
 // sums, at most 525,600 steps of one rounding each: 1e-10 relative bounds it.
+// So over the reference year, and over a weather file.
 TEST(BuildingDrawEndToEnd, EveryBuildingGivesEachPersonTheSameTapEnergyWithoutAWarning) {
     ScratchDirectory scratch;
-    ProcessResult run;
-    const nlohmann::json defaults = runTotals(scratch, {}, &run);
-    EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
-    const nlohmann::json described =
-        runTotals(scratch, {"--dwellings", "8,8,6,2", "--occupants", "1,2,3,4"}, &run);
-    EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
-    const double perPersonDefault = defaults["tapDemandEnergyTotal"].get<double>() / 100.0;
-    const double perPersonDescribed = described["tapDemandEnergyTotal"].get<double>() / 50.0;
-    EXPECT_NEAR(perPersonDescribed, perPersonDefault, 1e-10 * perPersonDefault);
-    EXPECT_NEAR(described["tapDeliveredEnergyTotal"].get<double>() / 50.0,
-                defaults["tapDeliveredEnergyTotal"].get<double>() / 100.0, 1e-10 * perPersonDefault);
+    struct Case {
+        const char* name;
+        std::vector<std::string> weather;
+    };
+    const Case cases[] = {{"reference year", {}}, {"Chicago", {"--weather", chicagoEpw}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult run;
+        const nlohmann::json defaults = runTotals(scratch, c.weather, &run);
+        EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
+        std::vector<std::string> described = c.weather;
+        described.insert(described.end(), {"--dwellings", "8,8,6,2", "--occupants", "1,2,3,4"});
+        const nlohmann::json totals = runTotals(scratch, described, &run);
+        EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
+        const double perPersonDefault = defaults["tapDemandEnergyTotal"].get<double>() / 100.0;
+        const double perPersonDescribed = totals["tapDemandEnergyTotal"].get<double>() / 50.0;
+        EXPECT_NEAR(perPersonDescribed, perPersonDefault, 1e-10 * perPersonDefault);
+        EXPECT_NEAR(totals["tapDeliveredEnergyTotal"].get<double>() / 50.0,
+                    defaults["tapDeliveredEnergyTotal"].get<double>() / 100.0, 1e-10 * perPersonDefault);
+    }
 }
 
 // However the parameters in force come to break the split, the run says so
@@ -116,23 +128,31 @@ TEST(BuildingDrawEndToEnd, BrokenDrawSplitWarnsOnceWhicheverWayItWasSet) {
 // tappings' Qtap in Commission Regulation (EU) No 814/2013, Annex III,
 // Table 1. The volume of each tapping is set from the cold water of the step
 // it starts in while the meter counts each step's own, and the reference
-// mains change by well under 0.1 K within a tapping: 1 % holds with room to
-// spare. With cycle M the type-1 tank keeps up and delivers the demand
-// within the same 1 %; the larger cycles ask more of it than its 200 l hold.
+// mains (and a weather file's) change by well under 0.1 K within a tapping:
+// 1 % holds with room to spare. With cycle M the type-1 tank keeps up and
+// delivers the demand within the same 1 %; the larger cycles ask more of it
+// than its 200 l hold.
 TEST(BuildingDrawEndToEnd, OneDwellingMetersItsTappingCycleEnergyEveryDay) {
     ScratchDirectory scratch;
     struct Case {
         const char* name;
+        const char* draw;
         double kilowattHoursPerDay;
         bool tankKeepsUp;
+        std::vector<std::string> weather;
     };
-    const Case cases[] = {{"tapping:M", 5.845, true}, {"tapping:L", 11.655, false},
-                          {"tapping:XL", 19.07, false}, {"tapping:XXL", 24.53, false}};
+    const Case cases[] = {{"M", "tapping:M", 5.845, true, {}},
+                          {"M in Chicago", "tapping:M", 5.845, true, {"--weather", chicagoEpw}},
+                          {"L", "tapping:L", 11.655, false, {}},
+                          {"XL", "tapping:XL", 19.07, false, {}},
+                          {"XXL", "tapping:XXL", 24.53, false, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessResult run;
-        const nlohmann::json totals =
-            runTotals(scratch, {"--draw", c.name, "--dwellings", "1,0,0,0", "--set", "drawFlowFactor=1"}, &run);
+        std::vector<std::string> arguments = {"--draw", c.draw, "--dwellings", "1,0,0,0",
+                                              "--set", "drawFlowFactor=1"};
+        arguments.insert(arguments.end(), c.weather.begin(), c.weather.end());
+        const nlohmann::json totals = runTotals(scratch, arguments, &run);
         EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
         const double demand = totals["tapDemandEnergy1"].get<double>() / daysPerYear;
         const double delivered = totals["tapDeliveredEnergy1"].get<double>() / daysPerYear;
@@ -143,7 +163,8 @@ TEST(BuildingDrawEndToEnd, OneDwellingMetersItsTappingCycleEnergyEveryDay) {
     }
 }
 
-// Every source runs with the reference weather, and "tervalo loads" gives the
+// Every source runs with the reference weather and with a weather file, and
+// "tervalo loads" gives the
 // daily volume the source is defined to draw, printed to 0.1 l:
 //   reference, stochastic   45 l a person and day over the year (the
 //                           --litres-per-person default; the seasonal swing
@@ -170,9 +191,15 @@ TEST(BuildingDrawEndToEnd, EachSourceRunsAndDrawsItsDefinedVolume) {
         if (c.litresPerPerson != nullptr) {
             EXPECT_NE(loads.out.find(c.litresPerPerson), std::string::npos) << loads.out;
         }
-        ProcessResult run;
-        runTotals(scratch, {"--draw", c.name, "--dwellings", "8,8,6,2", "--steps", "2880"}, &run);
-        EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
+        for (const std::vector<std::string>& weather :
+             {std::vector<std::string>{}, std::vector<std::string>{"--weather", chicagoEpw}}) {
+            ProcessResult run;
+            std::vector<std::string> arguments = {"--draw", c.name, "--dwellings", "8,8,6,2",
+                                                  "--steps", "2880"};
+            arguments.insert(arguments.end(), weather.begin(), weather.end());
+            runTotals(scratch, arguments, &run);
+            EXPECT_EQ(count(run.err, "warning"), 0u) << run.err;
+        }
     }
 
     // The written profile is the source itself, bit for bit.
