@@ -1,0 +1,94 @@
+// How a sweep scales with its workers: the same sweep of whole reference
+// years (90 collector areas, the reference year computed once, every row
+// written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores.
+//
+// Reported per worker count: variants per second of wall-clock time, the
+// speedup over one worker measured in the same run, and the scaling
+// efficiency, speedup / workers. Run the one-worker case first (the
+// benchmarks run in the order given) so that the others have their
+// reference; filter with --benchmark_filter=SweepScaling.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ostream>
+#include <streambuf>
+#include <thread>
+
+#include "runner/SweepRun.h"
+#include "runner/SweepTable.h"
+
+namespace tervalo::runner {
+namespace {
+
+constexpr const char* sweepAxis = "collectorArea=11:100:1";  // 90 variants
+
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+double oneWorkerRate = 0.0;  // variants per second of the one-worker case
+
+void SweepScaling(benchmark::State& state) {
+    const unsigned workers = static_cast<unsigned>(state.range(0));
+    SweepPlan plan;
+    const std::string axes[] = {sweepAxis};
+    if (!SweepPlan::fromAxes(axes, plan).ok()) {
+        state.SkipWithError("bad plan");
+        return;
+    }
+    const RunCase base;  // the reference year, whole
+    SweepSettings settings;
+    settings.jobs = workers;
+    DiscardingBuffer discard;
+    std::ostream nowhere(&discard);
+    long variants = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        SweepCsvWriter table(nowhere, plan);
+        const auto start = std::chrono::steady_clock::now();
+        const SweepOutcome outcome = runSweep(
+            plan, base, settings,
+            {.start = [&](long) { table.writeHeader(); },
+             .row = [&](const VariantResult& result) {
+                 table.writeRow(result);
+                 return Status::success();
+             }});
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!outcome.status.ok()) {
+            state.SkipWithError(outcome.status.message.c_str());
+            return;
+        }
+        variants += outcome.variantsDone;
+    }
+    const double rate = static_cast<double>(variants) / seconds;
+    if (workers == 1) {
+        oneWorkerRate = rate;
+    }
+    state.counters["variants_per_s"] = rate;
+    if (oneWorkerRate > 0.0) {
+        state.counters["speedup"] = rate / oneWorkerRate;
+        state.counters["efficiency"] = rate / oneWorkerRate / workers;
+    }
+}
+
+void workerCounts(benchmark::internal::Benchmark* benchmark) {
+    const long cores = static_cast<long>(workerCount(0));
+    for (const long workers : {1L, 2L, 4L, 8L}) {
+        if (workers < cores) {
+            benchmark->Arg(workers);
+        }
+    }
+    benchmark->Arg(cores);
+}
+
+BENCHMARK(SweepScaling)
+    ->ArgName("workers")
+    ->Apply(workerCounts)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tervalo::runner
