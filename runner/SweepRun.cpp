@@ -180,7 +180,9 @@ void work(Engine& engine) {
 
 SeriesSource::SeriesSource(const InputSeries& series, long steps, long stepsPerRow)
     : series_(series),
-      limit_(series.repeats && steps != 0 ? steps : static_cast<long>(series.rows.size())),
+      limit_(series.repeats && steps != 0 ? steps
+             : series.year != nullptr     ? ReferenceYear::stepCount
+                                          : static_cast<long>(series.rows.size())),
       stepsPerRow_(stepsPerRow) {}
 
 long SeriesSource::plannedSteps() const { return series_.repeats ? limit_ : 0; }
@@ -189,6 +191,13 @@ bool SeriesSource::next(SourceRow& row, Status& status) {
     status = Status::success();
     if (row_ >= limit_) {
         return false;
+    }
+    if (series_.year != nullptr) {
+        row.inputs = series_.year->inputsAt(row_ % ReferenceYear::stepCount);
+        row.steps = stepsPerRow_;
+        row.changes.clear();
+        ++row_;
+        return true;
     }
     const std::size_t index = static_cast<std::size_t>(row_ % static_cast<long>(series_.rows.size()));
     row.inputs = series_.rows[index];
@@ -219,7 +228,14 @@ Status SharedInputs::load(const RunCase& run, std::istream* standardInput, unsig
         return Status::success();
     }
     auto series = std::make_shared<InputSeries>();
-    if (run.inputPath.empty()) {
+    std::size_t years = 0;
+    for (const Entry& entry : entries_) {
+        years += entry.path.empty() ? 1 : 0;
+    }
+    if (run.inputPath.empty() && years >= precomputedYearLimit) {
+        series->year = std::make_unique<const ReferenceYear>(ReferenceYearOptions{.site = run.site});
+        series->repeats = true;
+    } else if (run.inputPath.empty()) {
         // The year in as many stretches as there are workers; each step is
         // computed on its own, so the stretches give the same bits as one pass.
         const ReferenceYear year(ReferenceYearOptions{.site = run.site});

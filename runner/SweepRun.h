@@ -8,7 +8,8 @@
 //
 // Inputs shared by variants are computed once into an immutable series and
 // read by every worker through a source over it: the reference year once
-// per distinct site (525,600 steps, 25 MB), an input file once per path.
+// per distinct site (525,600 steps, 25 MB; past precomputedYearLimit sites
+// the year's tables only), an input file once per path.
 // A worker may run ahead of the oldest result not yet handed over by at most
 // a window of a few variants per worker, so memory stays flat in the number
 // of variants.
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/ReferenceYear.h"
 #include "runner/Simulation.h"
 #include "runner/Summary.h"
 #include "runner/Sweep.h"
@@ -41,7 +43,15 @@ struct InputSeries {
     std::vector<ExternalInputs> rows;  // the inputs of every row, in order
     std::vector<Change> changes;       // by row, ascending
     bool repeats = false;              // the reference year, which wraps past its end
+    // A reference year not computed into `rows` (past the sweep's first
+    // precomputedYearLimit sites): its inputs computed step by step, the same bits.
+    std::unique_ptr<const ReferenceYear> year;
 };
+
+// Distinct reference-year sites whose inputs a sweep computes into arrays
+// (25 MB each); further sites share the year's small tables instead and
+// compute each step's inputs as the run goes.
+inline constexpr std::size_t precomputedYearLimit = 16;
 
 // A source over a shared series: what CsvSource or ReferenceYearSource yields
 // over the same input, read from memory.

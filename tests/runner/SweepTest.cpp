@@ -244,17 +244,22 @@ std::vector<VariantResult> sweep(const SweepPlan& plan, const RunCase& base, uns
 TEST(RunSweep, EveryVariantHasTheBitsOfItsOwnRunInPlanOrder) {
     RunCase base;
     base.steps = testSteps;
-    const SweepPlan plan = axesPlan({"collectorArea=20:50:10", "tilt=30,60", "tankVolume1=0.1,0.2"});
-    const std::vector<VariantResult> results = sweep(plan, base, 5);
-    ASSERT_EQ(results.size(), 16u);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const VariantResult& result = results[i];
-        ASSERT_EQ(result.variant.number, static_cast<long>(i) + 1);
-        RunCase alone = base;
-        ASSERT_TRUE(applyVariant(plan, result.variant, base, alone).ok());
-        EXPECT_EQ(alone.site.collectorTilt, result.run.site.collectorTilt);
-        SCOPED_TRACE(result.variant.name);
-        expectSameSummary(result.summary, runAlone(alone));
+    // Two sites computed into arrays; then more sites than are computed in advance.
+    for (const std::vector<std::string>& axes :
+         {std::vector<std::string>{"collectorArea=20:50:10", "tilt=30,60", "tankVolume1=0.1,0.2"},
+          std::vector<std::string>{"tilt=0:85:5"}}) {
+        const SweepPlan plan = axesPlan(axes);
+        const std::vector<VariantResult> results = sweep(plan, base, 5);
+        ASSERT_EQ(results.size(), static_cast<std::size_t>(plan.size()));
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const VariantResult& result = results[i];
+            ASSERT_EQ(result.variant.number, static_cast<long>(i) + 1);
+            RunCase alone = base;
+            ASSERT_TRUE(applyVariant(plan, result.variant, base, alone).ok());
+            EXPECT_EQ(alone.site.collectorTilt, result.run.site.collectorTilt);
+            SCOPED_TRACE(result.variant.name);
+            expectSameSummary(result.summary, runAlone(alone));
+        }
     }
 }
 
