@@ -212,6 +212,8 @@ void defineSweep(CLI::App& command, HostOptions& options) {
         .add_option("--merge", sweep.mergeParts,
                     "join the results tables of a sweep's shards into --output, as one machine writes it")
         ->type_name("PARTS...")
+        ->always_capture_default(false)
+        ->default_str("")
         ->excludes(vary)
         ->excludes(variants)
         ->excludes(shard);

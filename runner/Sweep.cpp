@@ -108,6 +108,21 @@ Status applyLitresPerPerson(std::string_view text, RunCase& run) {
 
 std::string showLitresPerPerson(const RunCase& run) { return roundTrip(run.building.litresPerPerson); }
 
+Status applySeed(std::string_view text, RunCase& run) {
+    text = trim(text);
+    std::uint64_t seed = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || error != std::errc{} || stop != text.data() + text.size()) {
+        return Status::badInput("'" + std::string(text) + "' is not a whole number from 0 to 18446744073709551615");
+    }
+    run.building.seed = seed;
+    return Status::success();
+}
+
+std::string showSeed(const RunCase& run) {
+    return run.building.seed ? std::to_string(*run.building.seed) : std::string();
+}
+
 // One row per run-level setting; the names are those of the run's options
 // without their dashes, in camel case.
 const RunSettingInfo runSettings[] = {
@@ -165,6 +180,10 @@ const RunSettingInfo runSettings[] = {
      .numeric = true,
      .apply = applyLitresPerPerson,
      .show = showLitresPerPerson},
+    {.name = "seed",
+     .meaning = "seed of the tapping shifts and the stochastic draws",
+     .apply = applySeed,
+     .show = showSeed},
 };
 
 // ---- exact decimal ranges ----------------------------------------------------

@@ -172,6 +172,18 @@ TEST_F(SweepEndToEnd, ThreeShardsMergeIntoTheSingleMachineTablesByteForByte) {
     EXPECT_EQ(tableRows(directory.read("m.csv")).size(), 28u);
 }
 
+TEST_F(SweepEndToEnd, AWarningIsToldOnceForTheFirstVariantThatHasIt) {
+    const ProcessResult sweep =
+        runTervalo({"sweep", "--set", "timeStep=30", "--vary", "collectorArea=20,30", "--vary",
+                    "seed=1,2", "--draw", "stochastic", "--steps", "60", "--output", directory.path("s.csv")});
+    ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+    EXPECT_EQ(sweep.err.rfind("tervalo: warning: variant 'v1': timeStep = 30 s", 0), 0u) << sweep.err;
+    EXPECT_EQ(std::count(sweep.err.begin(), sweep.err.end(), '\n'), 1) << sweep.err;
+    const auto rows = tableRows(directory.read("s.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].at("seed"), "2");
+}
+
 struct BadSweepCase {
     const char* name;
     std::vector<std::string> arguments;  // after "sweep"
