@@ -18,6 +18,9 @@ constexpr int at(int node) { return node - 1; }
 // The first draw-off sub-step; sub-steps run while their number is at most subStepBound.
 inline constexpr double firstSubStep = 2.0;
 
+// Share of the volume in the smaller zone, for an upper share x.
+double smallerZoneFraction(double x) { return (x <= 1.0 - x || isNaN(1.0 - x)) ? x : 1.0 - x; }
+
 // Log-mean temperature difference of a coil whose fluid enters at
 // inletTemperature and leaves at outletTemperature, over a zone at zoneTemperature:
 //   D(X) = (T_in - X) / ln((T_in - T_z) / (X - T_z))
@@ -29,26 +32,23 @@ double logMeanTemperatureDifference(double inletTemperature, double outletTemper
 
 // Node volumes, m3, and the bound of the draw-off sub-steps. Without both
 // coil heights the tank is split into equal nodes; with both, nodes 1-2 and
-// 3-4 form two zones, the upper one holding upperZoneVolumeFraction of the
+// 3-4 form two zones, the upper one holding the split's upper share of the
 // volume, and the smaller zone sets how many sub-steps fit.
-double splitNodeVolumes(double tankVolume, double upperZoneVolumeFraction,
-                        double backupCoilHeightFraction, double solarCoilHeightFraction,
-                        NodeArray& nodeVolumes) {
-    if (solarCoilHeightFraction == 0.0 || backupCoilHeightFraction == 0.0) {
+double splitNodeVolumes(double tankVolume, const TankZoneSplit& split, NodeArray& nodeVolumes) {
+    if (!split.twoZones) {
         for (double& volume : nodeVolumes) {
             volume = tankVolume / tankNodeCount;
         }
         return tankNodeCount;
     }
-    const double x = upperZoneVolumeFraction;
-    const double smallerZoneFraction = (x <= 1.0 - x || isNaN(1.0 - x)) ? x : 1.0 - x;
+    const double x = split.upperZoneVolumeFraction;
     const double lowerNodeVolume = ((1.0 - x) * tankVolume) / nodesPerZone;
     const double upperNodeVolume = (x * tankVolume) / nodesPerZone;
     nodeVolumes[at(1)] = lowerNodeVolume;
     nodeVolumes[at(2)] = lowerNodeVolume;
     nodeVolumes[at(3)] = upperNodeVolume;
     nodeVolumes[at(4)] = upperNodeVolume;
-    return std::floor(nodesPerZone / smallerZoneFraction);
+    return std::floor(nodesPerZone / smallerZoneFraction(x));
 }
 
 // The slug of one sub-step: the smallest of the volume still to draw and the
@@ -76,14 +76,21 @@ bool sameBits(const NodeArray& a, const NodeArray& b) {
     return true;
 }
 
+// What the draw-off of one call did.
+struct DrawOff {
+    double remainingVolume = 0.0;  // volume that did not fit, m3
+    int subSteps = 0;              // sub-steps made
+};
+
 // Plug flow: every sub-step lifts a slug of water one node up, cold water
 // entering node 1; each node mixes in what the node below has just received.
-// Returns the volume that did not fit. A non-finite bound (a zone without
-// volume) makes no sub-step, like a NaN one.
-double displaceDrawOff(double drawVolume, double subStepBound, double coldTemperature,
-                       const NodeArray& nodeVolumes, NodeArray& temperatures) {
+// A non-finite bound (a zone without volume) makes no sub-step, like a NaN one.
+DrawOff displaceDrawOff(double drawVolume, double subStepBound, double coldTemperature,
+                        const NodeArray& nodeVolumes, NodeArray& temperatures) {
+    DrawOff drawOff;
+    drawOff.remainingVolume = drawVolume;
     if (isInfinite(subStepBound)) {
-        return drawVolume;
+        return drawOff;
     }
     // Counted in doubles, like the bound it is compared with.
     for (double subStep = firstSubStep; subStep <= subStepBound; subStep += 1.0) {
@@ -98,14 +105,15 @@ double displaceDrawOff(double drawVolume, double subStepBound, double coldTemper
             temperature = ((volume - slugVolume) * temperature + enteringTemperature * slugVolume) / volume;
             enteringTemperature = temperature;
         }
+        drawOff.subSteps = drawOff.subSteps + 1;
         // A sub-step that left the draw volume and every node exactly as they
-        // were will do so again: the remaining ones (many, under a two-zone
-        // split with a thin zone) cannot change a bit.
+        // were will do so again: the remaining ones cannot change a bit.
         if (sameBits(drawVolume, volumeBefore) && sameBits(temperatures, temperaturesBefore)) {
             break;
         }
     }
-    return drawVolume;
+    drawOff.remainingVolume = drawVolume;
+    return drawOff;
 }
 
 // Tank temperature seen by a coil that starts at the bottom of node `node`
@@ -231,6 +239,27 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
     return exchange;
 }
 
+TankZoneSplit splitTankZones(double upperZoneVolumeFraction, double backupCoilHeightFraction,
+                             double solarCoilHeightFraction) {
+    TankZoneSplit split;
+    split.upperZoneVolumeFraction = upperZoneVolumeFraction;
+    if (solarCoilHeightFraction == 0.0 || backupCoilHeightFraction == 0.0) {
+        return split;
+    }
+    split.twoZones = true;
+    const double x = upperZoneVolumeFraction;
+    const double mu = smallerZoneFraction(x);
+    // Below the smallest resolved share floor(2 / mu) exceeds the largest
+    // bound (it is infinite at 0 and for the smallest denormals); negative and
+    // NaN shares make no sub-step and are kept.
+    if (mu >= 0.0 && !(mu >= smallestResolvedZoneFraction)) {
+        split.widened = true;
+        split.upperZoneVolumeFraction =
+            (x <= 1.0 - x) ? smallestResolvedZoneFraction : largestResolvedUpperZoneFraction;
+    }
+    return split;
+}
+
 void resetStorageTank(TankState& tankState, const NodeArray& initialTemperatures) {
     tankState.nodeTemperatures = initialTemperatures;
     tankState.stepStartTemperatures = initialTemperatures;
@@ -238,8 +267,10 @@ void resetStorageTank(TankState& tankState, const NodeArray& initialTemperatures
 
 NodeArray tankNodeVolumes(const TankConfig& config) {
     NodeArray nodeVolumes{};
-    splitNodeVolumes(config.volume, config.upperZoneVolumeFraction, config.backupCoilHeightFraction,
-                     config.solarCoilHeightFraction, nodeVolumes);
+    splitNodeVolumes(config.volume,
+                     splitTankZones(config.upperZoneVolumeFraction, config.backupCoilHeightFraction,
+                                    config.solarCoilHeightFraction),
+                     nodeVolumes);
     return nodeVolumes;
 }
 
@@ -259,9 +290,9 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
     const NodeArray& heaterPowers = inputs.heaterPowers;
 
     NodeArray nodeVolumes{};  // m3
-    const double subStepBound = splitNodeVolumes(tankVolume, config.upperZoneVolumeFraction,
-                                                 backupCoilHeightFraction, solarCoilHeightFraction,
-                                                 nodeVolumes);
+    const TankZoneSplit split =
+        splitTankZones(config.upperZoneVolumeFraction, backupCoilHeightFraction, solarCoilHeightFraction);
+    const double subStepBound = splitNodeVolumes(tankVolume, split, nodeVolumes);
 
     NodeArray nodeLossCoefficients{};  // W/K
     for (int node = 1; node <= tankNodeCount; ++node) {
@@ -272,8 +303,7 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
     const double drawHeatFlow = ((wattsToKilojoulesPerHour * tankDrawFlow) * waterHeatCapacity) *
                                 (coldTemperature - t[at(tankNodeCount)]);
 
-    const double remainingDrawVolume =
-        displaceDrawOff(drawVolume, subStepBound, coldTemperature, nodeVolumes, t);
+    const DrawOff drawOff = displaceDrawOff(drawVolume, subStepBound, coldTemperature, nodeVolumes, t);
 
     NodeArray volumeFractions{};
     NodeArray drawMeanTemperatures{};  // mean of a node's temperature before and after the draw-off, degC
@@ -319,13 +349,14 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
     outputs.hotOutletTemperature = t[at(tankNodeCount)];
     outputs.solarCoilOutletTemperature = solarCoil.outletTemperature;
     outputs.solarCoilFlow = inputs.solarFlow;
-    outputs.remainingDrawVolume = remainingDrawVolume;
+    outputs.remainingDrawVolume = drawOff.remainingVolume;
     outputs.drawHeatFlow = drawHeatFlow;
     outputs.solarCoilHeatFlow = wattsToKilojoulesPerHour * solarCoil.heat;
     outputs.backupHeatFlow = wattsToKilojoulesPerHour * backupCoil.heat +
                              wattsToKilojoulesPerHour * heaterPowers[at(backupCoilNode)];
     outputs.lossHeatFlow =
         -((((losses[at(1)] + losses[at(2)]) + losses[at(3)]) + losses[at(4)]) * wattsToKilojoulesPerHour);
+    outputs.drawOffSubSteps = drawOff.subSteps;
     return outputs;
 }
 

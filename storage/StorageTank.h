@@ -5,7 +5,7 @@
 //      subStepBound - 1 sub-steps; the volume that does not fit is carried over.
 //      Equal nodes give subStepBound = 4; with both coil heights set the tank
 //      is split into two zones of two nodes and subStepBound = floor(2 / mu),
-//      mu the smaller zone's share of the volume (no sub-step when infinite);
+//      mu the smaller zone's share of the volume;
 //   2. each coil sees a zone temperature and exchanges
 //        Q = (m cp)(T_in - T_out),  T_out the root of UA * LMTD(T_out) = m cp (T_in - T_out)
 //      found by a secant-like iteration on the log-mean temperature difference;
@@ -15,6 +15,24 @@
 //
 // Nodes are numbered 1 (bottom, cold inlet) to 4 (top, hot outlet); arrays
 // hold node 1 first. Heat flows are positive into the tank.
+//
+// A bounded step. Each sub-step moves one slug of the thinner zone's node
+// volume, so a thin zone needs many of them: 1/mu - 1/2 to move a tank's
+// volume. A zone is resolved exactly while floor(2 / mu) <= maxSubStepBound,
+// that is mu >= smallestResolvedZoneFraction (about 1/2048 of the tank); a
+// call then makes at most maxDrawOffSubSteps = 4095 sub-steps, some 7 ns each
+// (under 0.03 ms a tank, 0.12 ms for the four of a step), and every such
+// configuration runs exactly as it always has. A thinner zone, one without
+// volume (a share of 0, or a denormal share whose node volume underflows to
+// 0) included, is widened to the thinnest zone that is resolved:
+// upperZoneVolumeFraction is taken as smallestResolvedZoneFraction when the
+// upper zone is the thin one, as largestResolvedUpperZoneFraction when the
+// lower zone is. The draw-off then moves what the thin zone would move per
+// call (just under one tank volume) in at most 4095 slugs of at least 1/4097
+// of the tank; the thin nodes keep a physical heat capacity, so no node
+// temperature runs away under a coil's heat or divides by a zero volume.
+// Negative shares, shares above 1 and non-finite shares make no sub-step at
+// all (floor(2 / mu) below 2 or NaN) and are left as given.
 #pragma once
 
 #include <array>
@@ -31,6 +49,16 @@ inline constexpr double coilSecondIterateFraction = 0.999;  // X2 lies this shar
 inline constexpr double coilOutletTolerance = 0.001;  // K: last change that ends the iteration, and least gap to T_z
 inline constexpr double nodesPerZone = 2.0;  // nodes in each zone of the two-zone split
 inline constexpr std::array<double, tankNodeCount> initialTankTemperatures = {18.0, 18.0, 18.0, 60.0};
+
+// Largest subStepBound of a call: sub-steps 2 to 4096, at most 4095 of them.
+inline constexpr double maxSubStepBound = 4096.0;
+inline constexpr int maxDrawOffSubSteps = 4095;
+// Smallest share of the volume that a zone may hold and still be resolved
+// exactly: the least double mu with floor(2 / mu) <= 4096, just above 2/4097.
+inline constexpr double smallestResolvedZoneFraction = 0x1.ffe001ffe0021p-12;  // 0.00048816206980717604
+// Largest upperZoneVolumeFraction x whose lower zone 1 - x (exact for x >= 1/2)
+// is resolved exactly: the greatest double x with floor(2 / (1 - x)) <= 4096.
+inline constexpr double largestResolvedUpperZoneFraction = 0x1.ffc003ffc003fp-1;  // 0.9995118379301927
 
 struct TankState {
     std::array<double, tankNodeCount> nodeTemperatures{};       // node temperatures, degC
@@ -75,7 +103,22 @@ struct TankOutputs {
     double solarCoilHeatFlow = 0.0;           // heat given by the solar coil, kJ/h
     double backupHeatFlow = 0.0;              // backup coil heat plus the node-3 element, kJ/h
     double lossHeatFlow = 0.0;                // heat lost to the surroundings (negative), kJ/h
+    int drawOffSubSteps = 0;                  // draw-off sub-steps made, 0 to maxDrawOffSubSteps
 };
+
+// The zones of a tank as a call uses them.
+struct TankZoneSplit {
+    bool twoZones = false;  // both coil heights set: nodes 1-2 and 3-4 form two zones
+    bool widened = false;   // the thinner zone was too thin to resolve and was widened
+    double upperZoneVolumeFraction = 0.0;  // share of the volume in nodes 3 and 4, as used
+};
+
+// How the call splits a tank with these parameters: the given share, or the
+// nearest share that is resolved exactly when the thinner zone is too thin
+// (widened is then true). Pure, cheap, and the same decision the call makes,
+// so that a front end can warn once, naming the parameter and the share used.
+TankZoneSplit splitTankZones(double upperZoneVolumeFraction, double backupCoilHeightFraction,
+                             double solarCoilHeightFraction);
 
 // Outlet temperature and heat of one coil.
 struct CoilExchange {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -210,8 +211,9 @@ TEST_P(StorageTankSubSteps, DisplaceTheSmallestNodeVolumeEach) {
     call.inputs.carriedDrawVolume = 1.0;  // more than the tank holds
     call.config.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
     call.config.backupCoilHeightFraction = c.backupCoilHeightFraction;
-    const TankOutputs out = call.runFresh();  // must return, whatever the bound
+    const TankOutputs out = call.runFresh();
 
+    EXPECT_EQ(out.drawOffSubSteps, c.subSteps);
     double expected = call.inputs.carriedDrawVolume;
     for (int k = 0; k < c.subSteps; ++k) {
         expected = expected - c.slugVolume;
@@ -231,11 +233,209 @@ INSTANTIATE_TEST_SUITE_P(
         SubStepCase{"TwoZoneExample", 0.561, 0.2, 3, 0.0439},       // floor(2 / 0.439) = 4
         SubStepCase{"TwoZoneSmallUpperZone", 0.3, 0.2, 5, 0.03},    // floor(2 / 0.3) = 6
         SubStepCase{"TwoZoneQuarterUpperZone", 0.25, 0.2, 7, 0.025},  // floor(2 / 0.25) = 8
-        // A zone without volume makes the bound infinite: no sub-step.
-        SubStepCase{"EmptyUpperZone", 0.0, 0.2, 0, 0.0},
-        SubStepCase{"EmptyLowerZone", 1.0, 0.2, 0, 0.0},
+        // The thinnest zones that are resolved exactly use the whole cap.
+        SubStepCase{"ThinnestResolvedUpperZone", smallestResolvedZoneFraction, 0.2,
+                    maxDrawOffSubSteps, smallestResolvedZoneFraction * 0.2 / 2.0},
+        SubStepCase{"ThinnestResolvedLowerZone", largestResolvedUpperZoneFraction, 0.2,
+                    maxDrawOffSubSteps, (1.0 - largestResolvedUpperZoneFraction) * 0.2 / 2.0},
+        // A zone without volume is widened to the thinnest resolved one.
+        SubStepCase{"EmptyUpperZone", 0.0, 0.2, maxDrawOffSubSteps, smallestResolvedZoneFraction * 0.2 / 2.0},
+        SubStepCase{"EmptyLowerZone", 1.0, 0.2, maxDrawOffSubSteps,
+                    (1.0 - largestResolvedUpperZoneFraction) * 0.2 / 2.0},
         SubStepCase{"NaNUpperZoneFraction", nan, 0.2, 0, 0.0},
         SubStepCase{"UpperZoneFractionAboveOne", 1.5, 0.2, 0, 0.0}),  // bound -4
+    [](const auto& info) { return info.param.name; });
+
+// The two thresholds are the exact edges of floor(2 / mu) <= maxSubStepBound.
+TEST(StorageTankZoneResolution, ThresholdsAreTheExactEdgesOfTheLargestBound) {
+    const double below = std::nextafter(smallestResolvedZoneFraction, 0.0);
+    EXPECT_LE(std::floor(2.0 / smallestResolvedZoneFraction), maxSubStepBound);
+    EXPECT_GT(std::floor(2.0 / below), maxSubStepBound);
+
+    const double above = std::nextafter(largestResolvedUpperZoneFraction, 1.0);
+    EXPECT_LE(std::floor(2.0 / (1.0 - largestResolvedUpperZoneFraction)), maxSubStepBound);
+    EXPECT_GT(std::floor(2.0 / (1.0 - above)), maxSubStepBound);
+    EXPECT_EQ(maxDrawOffSubSteps, static_cast<int>(maxSubStepBound) - 1);
+}
+
+// ---------------------------------------------------------------------------
+// A bounded step for every upper zone share
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double smallestDenormal = std::numeric_limits<double>::denorm_min();
+
+// What a sequence of calls left and the most sub-steps any of them made.
+struct TankSequence {
+    TankOutputs last;
+    double drawHeat = 0.0;    // kJ/h, summed over the calls
+    double solarHeat = 0.0;   // kJ/h
+    double backupHeat = 0.0;  // kJ/h
+    double lossHeat = 0.0;    // kJ/h
+    int mostSubSteps = 0;
+    bool allFinite = true;    // every output of every call finite
+};
+
+// 24 calls of a two-zone tank through no draw, small, whole-tank and medium
+// draws, with solar and backup coil flow and a node-3 element on and off.
+TankSequence runDrawSequence(double upperZoneVolumeFraction, double backupCoilHeightFraction) {
+    TankCall call;
+    call.config.upperZoneVolumeFraction = upperZoneVolumeFraction;
+    call.config.backupCoilHeightFraction = backupCoilHeightFraction;
+    call.config.backupCoilTransferCoefficient = 350.0;
+    TankSequence sequence;
+    TankState state;
+    resetStorageTank(state);
+    for (int k = 0; k < 24; ++k) {
+        constexpr std::array<double, 4> drawFlows = {0.0, 0.05, 3.0, 0.4};  // kg/s
+        call.inputs.drawFlow = drawFlows[k % 4];
+        call.inputs.solarFlow = (k % 3 == 0) ? 0.0 : 0.05;
+        call.inputs.backupFlow = (k % 2 == 0) ? 0.2 : 0.0;
+        call.inputs.heaterPowers = {0.0, 0.0, (k % 5 == 0) ? 1500.0 : 0.0, 0.0};
+        const TankOutputs out = call.run(state);
+        call.inputs.carriedDrawVolume = out.remainingDrawVolume;
+        sequence.drawHeat += out.drawHeatFlow;
+        sequence.solarHeat += out.solarCoilHeatFlow;
+        sequence.backupHeat += out.backupHeatFlow;
+        sequence.lossHeat += out.lossHeatFlow;
+        sequence.mostSubSteps = std::max(sequence.mostSubSteps, out.drawOffSubSteps);
+        for (const double value : out.nodeTemperatures) {
+            sequence.allFinite = sequence.allFinite && std::isfinite(value);
+        }
+        for (const double value : {out.solarCoilOutletTemperature, out.remainingDrawVolume, out.drawHeatFlow,
+                                   out.solarCoilHeatFlow, out.backupHeatFlow, out.lossHeatFlow}) {
+            sequence.allFinite = sequence.allFinite && std::isfinite(value);
+        }
+        sequence.last = out;
+    }
+    return sequence;
+}
+
+void expectSameSequence(const TankSequence& actual, const TankSequence& expected) {
+    expectSameBits(actual.last.nodeTemperatures, expected.last.nodeTemperatures);
+    EXPECT_EQ(bits(actual.last.remainingDrawVolume), bits(expected.last.remainingDrawVolume));
+    EXPECT_EQ(bits(actual.drawHeat), bits(expected.drawHeat));
+    EXPECT_EQ(bits(actual.solarHeat), bits(expected.solarHeat));
+    EXPECT_EQ(bits(actual.backupHeat), bits(expected.backupHeat));
+    EXPECT_EQ(bits(actual.lossHeat), bits(expected.lossHeat));
+}
+
+struct BoundedStepCase {
+    std::string name;
+    double upperZoneVolumeFraction;
+    double usedFraction;  // the share the split uses; NaN when it is the given one
+    bool finite;          // every result stays finite
+};
+
+class StorageTankBoundedStep : public ::testing::TestWithParam<BoundedStepCase> {};
+
+TEST_P(StorageTankBoundedStep, EndsWithinTheCapAndWidensOnlyZonesTooThinToResolve) {
+    const BoundedStepCase& c = GetParam();
+    const TankSequence sequence = runDrawSequence(c.upperZoneVolumeFraction, 0.66);
+    EXPECT_LE(sequence.mostSubSteps, maxDrawOffSubSteps);
+    EXPECT_EQ(sequence.allFinite, c.finite);
+
+    const TankZoneSplit split = splitTankZones(c.upperZoneVolumeFraction, 0.66, 0.5);
+    EXPECT_TRUE(split.twoZones);
+    const bool widened = !std::isnan(c.usedFraction);
+    EXPECT_EQ(split.widened, widened);
+    if (widened) {
+        EXPECT_EQ(bits(split.upperZoneVolumeFraction), bits(c.usedFraction));
+        // A widened tank is the tank with the resolved share, bit for bit.
+        expectSameSequence(sequence, runDrawSequence(c.usedFraction, 0.66));
+    } else {
+        EXPECT_EQ(bits(split.upperZoneVolumeFraction), bits(c.upperZoneVolumeFraction));
+    }
+}
+
+constexpr double widenedUpper = smallestResolvedZoneFraction;
+constexpr double widenedLower = largestResolvedUpperZoneFraction;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankBoundedStep,
+    ::testing::Values(
+        BoundedStepCase{"Example", 0.561, nan, true},
+        BoundedStepCase{"ThinButResolved", 0.001, nan, true},
+        BoundedStepCase{"OneInAMillion", 1e-6, widenedUpper, true},
+        BoundedStepCase{"OneInABillion", 1e-9, widenedUpper, true},
+        BoundedStepCase{"OneInATrillion", 1e-12, widenedUpper, true},
+        BoundedStepCase{"OneInAQuintillion", 1e-18, widenedUpper, true},
+        BoundedStepCase{"SmallestDenormal", smallestDenormal, widenedUpper, true},
+        BoundedStepCase{"Zero", 0.0, widenedUpper, true},
+        BoundedStepCase{"NegativeZero", -0.0, widenedUpper, true},
+        BoundedStepCase{"OneMinusATrillionth", 1.0 - 1e-12, widenedLower, true},
+        BoundedStepCase{"OneMinusAnUlp", std::nextafter(1.0, 0.0), widenedLower, true},
+        BoundedStepCase{"One", 1.0, widenedLower, true},
+        // No sub-step at all; the values are kept, whatever they make of the tank.
+        BoundedStepCase{"Negative", -0.25, nan, true},
+        BoundedStepCase{"AboveOne", 1.5, nan, true},
+        BoundedStepCase{"NaN", nan, nan, false},
+        BoundedStepCase{"PlusInfinity", inf, nan, false},
+        BoundedStepCase{"MinusInfinity", -inf, nan, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StorageTankZoneResolution, NodeVolumesAreThoseOfTheSplitUsed) {
+    TankConfig config = TankCall{}.config;
+    config.backupCoilHeightFraction = 0.66;
+    config.upperZoneVolumeFraction = 0.0;
+    const NodeArray volumes = tankNodeVolumes(config);
+    const double upper = (smallestResolvedZoneFraction * 0.2) / 2.0;
+    const double lower = ((1.0 - smallestResolvedZoneFraction) * 0.2) / 2.0;
+    expectSameBits(volumes, {lower, lower, upper, upper});
+}
+
+TEST(StorageTankZoneResolution, UniformTanksAreNeverWidened) {
+    const TankZoneSplit split = splitTankZones(1e-12, 0.0, 0.5);
+    EXPECT_FALSE(split.twoZones);
+    EXPECT_FALSE(split.widened);
+    EXPECT_EQ(bits(split.upperZoneVolumeFraction), bits(1e-12));
+}
+
+// Every share that is resolved exactly keeps the bits it always had: final
+// temperatures, carried volume and summed heat flows of runDrawSequence,
+// pinned from the draw-off as it was before the step was bounded.
+struct PinnedTankCase {
+    std::string name;
+    double upperZoneVolumeFraction;
+    std::array<std::uint64_t, 10> pinned;  // nodes 1-4, solar coil outlet, carried volume, four heat sums
+};
+
+class StorageTankPinned : public ::testing::TestWithParam<PinnedTankCase> {};
+
+TEST_P(StorageTankPinned, ResolvedSharesKeepTheirBits) {
+    const PinnedTankCase& c = GetParam();
+    const bool twoZone = c.name != "Uniform";
+    const TankSequence s = runDrawSequence(c.upperZoneVolumeFraction, twoZone ? 0.66 : 0.0);
+    const std::array<double, 10> actual = {s.last.nodeTemperatures[0], s.last.nodeTemperatures[1],
+                                           s.last.nodeTemperatures[2], s.last.nodeTemperatures[3],
+                                           s.last.solarCoilOutletTemperature, s.last.remainingDrawVolume,
+                                           s.drawHeat, s.solarHeat, s.backupHeat, s.lossHeat};
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const double expected = std::bit_cast<double>(c.pinned[i]);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(actual[i])) << "value " << i;  // NaN payloads vary between processors
+        } else {
+            EXPECT_EQ(bits(actual[i]), c.pinned[i]) << "value " << i << ": " << actual[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageTankPinned,
+    ::testing::Values(
+        PinnedTankCase{"Example", 0x1.1f3b645a1cac1p-1, {0x4025919c00283d45, 0x4025919c00283d45, 0x4025919c00283d45, 0x4025919c00283d45, 0x40327654b45fce22, 0x0000000000000000, 0xc14682e007e79c3e, 0x411b5942c16dbb82, 0x41259978cfa3afe1, 0x409050770c1501b2}},
+        PinnedTankCase{"SmallUpper", 0x1.3333333333333p-2, {0x4026461f214479be, 0x4026461f214479be, 0x4026461f214479bd, 0x4026461f214479bd, 0x403288d431842c15, 0x0000000000000000, 0xc14a5beff9655066, 0x411b430cbe5d4d86, 0x4124fa159d47908a, 0x4090b5338d944ef2}},
+        PinnedTankCase{"Thin5", 0x1.999999999999ap-5, {0x4026f44e8bcdc6e8, 0x4026f44e8bcdc6e8, 0x4026f44e8bcdc6e8, 0x4026f44e8bcdc6e8, 0x4032b552adcdbf1b, 0x0000000000000000, 0xc1578ae3dbf07ed0, 0x411b0d6c0b937dc6, 0x4123aeaa7e1de248, 0x4090bdb185c8d646}},
+        PinnedTankCase{"Thin1", 0x1.47ae147ae147bp-7, {0x40270541c6413d55, 0x40270541c6413d55, 0x40270541c6413d55, 0x40270541c6413d56, 0x4032bbd4e29d634a, 0x0000000000000000, 0xc157b12aaacb6170, 0x411b07336dac38a5, 0x4124a73a04882829, 0x4090fb91ecaa0023}},
+        PinnedTankCase{"ThinnestResolvedUpper", 0x1.ffe001ffe0021p-12, {0x402698f330d05693, 0x402698f330d05693, 0x402698f330d05693, 0x402698f330d05694, 0x40328ce2881ff3d7, 0x0000000000000000, 0xc1966f566062c9e4, 0x411b47cdd4b272e5, 0x4115e4901b5ed8ef, 0x4091ebefb67a0cbb}},
+        PinnedTankCase{"ThinnestResolvedLower", 0x1.ffc003ffc003fp-1, {0x402acedc2d316f4a, 0x402acedc2d316f4a, 0x402acedc2d316f4b, 0x402acedc2d316f4b, 0x40334929d2422dea, 0x0000000000000000, 0xc14d3558a94eb074, 0x411b0b98a5e11a35, 0x41255834b464c6f5, 0x4080f7b6ab395fe0}},
+        PinnedTankCase{"Thin1e3", 0x1.0624dd2f1a9fcp-10, {0x4026e9d54be69beb, 0x4026e9d54be69beb, 0x4026e9d54be69bea, 0x4026e9d54be69bea, 0x4032afcfebe6081a, 0x0000000000000000, 0xc1863647c8117bcf, 0x411b132bdfe3f83c, 0x41201c79aec59ba5, 0x40912463b6998e6c}},
+        PinnedTankCase{"NearOne", 0x1.fd70a3d70a3d7p-1, {0x402ab75a0074319f, 0x402ab75a0074319f, 0x402ab75a0074319f, 0x402ab75a0074319f, 0x4033457955777041, 0x0000000000000000, 0xc14d0afeb2a4f24f, 0x411b0ebf5be13eaa, 0x41255b6cec3085ef, 0x40814bfe6ca5e8f4}},
+        PinnedTankCase{"Negative", -0x1p-2, {0x40395463b6a74988, 0x40395463b6a74988, 0x40395463b6a74988, 0x404df234705876e9, 0x403e865d1e84c048, 0x3ff3df3b645a1cac, 0xc16dbeba8bea3604, 0x41159b4c35ba4371, 0x40edb35d99e326d6, 0x407c0d7538f79fef}},
+        PinnedTankCase{"AboveOne", 0x1.8p+0, {0xc01fe6485da19ddb, 0x4032016127f72750, 0x4040a58a0bf31131, 0x404df234705876e9, 0x404182bad29045db, 0x3ff3df3b645a1cac, 0xc16dbeba8bea3604, 0x4113f56be9023066, 0x41219e63f22a5732, 0xc0b48325b63c93ca}},
+        PinnedTankCase{"NaN", nan, {0x7ff8000000000000, 0x7ff8000000000000, 0x7ff8000000000000, 0x7ff8000000000000, 0x4023049c54e6cb32, 0x3ff3df3b645a1cac, 0x7ff8000000000000, 0x4120dcfae4d27591, 0x412b3a2dbccee0fc, 0xfff8000000000000}},
+        PinnedTankCase{"PlusInf", inf, {0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0x3ff3df3b645a1cac, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0x7ff8000000000000}},
+        PinnedTankCase{"MinusInf", -inf, {0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0x3ff3df3b645a1cac, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0x7ff8000000000000}},
+        PinnedTankCase{"Uniform", 0x1.19799812dea11p-40, {0x4025225661319867, 0x4025225661319867, 0x4025225661319867, 0x4025225661319868, 0x403265fae5cc509f, 0x0000000000000000, 0xc1476ef881978738, 0x411b68bd8a86d2e0, 0x412b3a2dbccee0fc, 0x4090b737c6c2e338}}),
     [](const auto& info) { return info.param.name; });
 
 struct NodeVolumeCase {
