@@ -82,6 +82,59 @@ struct DrawOff {
     int subSteps = 0;              // sub-steps made
 };
 
+// An empty sub-step (slug +0) that follows a sub-step changes no bit, so the
+// draw-off can end where its volume reaches +0.
+//
+// After a sub-step every node holds q = RN(x / V): x the double that the
+// sub-step formed as numerator, V the node volume, RN rounding to nearest
+// even. An empty sub-step then computes, node by node from the bottom,
+//   RN(RN(RN(RN(V - 0) q) + RN(T_in 0)) / V),
+// T_in the cold water or the node below, which by induction keeps its value.
+// With V finite, V - 0 = V; with T_in finite, T_in 0 is a zero; with
+// P = RN(V q) not zero, adding a zero leaves P and its sign. What remains is
+// RN(P / V), and RN(P / V) = q whenever P is a normal double:
+//   P is a double nearest to V q, and x is a double, so |P - V q| <= |x - V q|
+//   and |P / V - q| <= |x / V - q|.
+//   (i) q not a power of two: its neighbours lie ulp(q) on either side, and
+//       RN(y) = q for every y within ulp(q) / 2 of q, the two ends included
+//       when q's last bit is 0. x / V rounds to q, so it lies there, and P / V,
+//       no farther from q, does too; at the distance ulp(q) / 2 itself both
+//       are ties that went, or go, to the even q.
+//   (ii) q = +-2^e: V q only shifts V's exponent and is exact while P is
+//       normal, so P / V = q exactly.
+// The claim needs q to be such a quotient. It fails for doubles in general:
+// with V = 0.05, RN(RN(0.05 * 12) / 0.05) = 11.999999999999998. So the first
+// sub-step of a call, whose nodes come from the step before, is always made.
+//
+// The guard, checked before ending: the draw volume is +0 (an empty sub-step
+// turns -0 into +0, a change), the cold temperature is finite, and every V
+// and every |q| lies in [2^-511, 2^511], which keeps V q in [2^-1022, 2^1022]:
+// normal and not zero. V > 0 also makes the next slug the +0 draw volume.
+inline constexpr double exactRoundTripLowest = 0x1p-511;
+inline constexpr double exactRoundTripHighest = 0x1p+511;
+
+bool withinExactRoundTrip(double value) {
+    return value >= exactRoundTripLowest && value <= exactRoundTripHighest;
+}
+
+// The part of the guard that a call fixes: the volumes and the cold water.
+bool emptySubStepsRoundTrip(double coldTemperature, const NodeArray& nodeVolumes) {
+    bool exact = !isNaN(coldTemperature) && !isInfinite(coldTemperature);
+    for (const double volume : nodeVolumes) {
+        exact = exact && withinExactRoundTrip(volume);
+    }
+    return exact;
+}
+
+// The part that a sub-step leaves: no volume left, and every node in range.
+bool nextSubStepChangesNothing(double drawVolume, const NodeArray& temperatures) {
+    bool exact = sameBits(drawVolume, 0.0);
+    for (const double temperature : temperatures) {
+        exact = exact && withinExactRoundTrip(std::fabs(temperature));
+    }
+    return exact;
+}
+
 // Plug flow: every sub-step lifts a slug of water one node up, cold water
 // entering node 1; each node mixes in what the node below has just received.
 // A non-finite bound (a zone without volume) makes no sub-step, like a NaN one.
@@ -92,6 +145,7 @@ DrawOff displaceDrawOff(double drawVolume, double subStepBound, double coldTempe
     if (isInfinite(subStepBound)) {
         return drawOff;
     }
+    const bool emptySubStepsExact = emptySubStepsRoundTrip(coldTemperature, nodeVolumes);
     // Counted in doubles, like the bound it is compared with.
     for (double subStep = firstSubStep; subStep <= subStepBound; subStep += 1.0) {
         const double slugVolume = smallestSlugVolume(drawVolume, nodeVolumes);
@@ -106,6 +160,9 @@ DrawOff displaceDrawOff(double drawVolume, double subStepBound, double coldTempe
             enteringTemperature = temperature;
         }
         drawOff.subSteps = drawOff.subSteps + 1;
+        if (emptySubStepsExact && nextSubStepChangesNothing(drawVolume, temperatures)) {
+            break;
+        }
         // A sub-step that left the draw volume and every node exactly as they
         // were will do so again: the remaining ones cannot change a bit.
         if (sameBits(drawVolume, volumeBefore) && sameBits(temperatures, temperaturesBefore)) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace tervalo {
@@ -19,6 +20,7 @@ using tervalo::testing::bits;
 using NodeArray = std::array<double, tankNodeCount>;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Tolerances for figures that are known only to the digits quoted.
 constexpr double sixDecimalTolerance = 5e-7;     // degC, figures quoted to 6 decimals
@@ -261,7 +263,6 @@ TEST(StorageTankZoneResolution, ThresholdsAreTheExactEdgesOfTheLargestBound) {
 // ---------------------------------------------------------------------------
 // A bounded step for every upper zone share
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double smallestDenormal = std::numeric_limits<double>::denorm_min();
 
 // What a sequence of calls left and the most sub-steps any of them made.
@@ -437,6 +438,74 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedTankCase{"MinusInf", -inf, {0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0x3ff3df3b645a1cac, 0xfff8000000000000, 0xfff8000000000000, 0xfff8000000000000, 0x7ff8000000000000}},
         PinnedTankCase{"Uniform", 0x1.19799812dea11p-40, {0x4025225661319867, 0x4025225661319867, 0x4025225661319867, 0x4025225661319868, 0x403265fae5cc509f, 0x0000000000000000, 0xc1476ef881978738, 0x411b68bd8a86d2e0, 0x412b3a2dbccee0fc, 0x4090b737c6c2e338}}),
     [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The empty sub-step that the draw-off leaves out
+
+// A quotient q = RN(x / V) survives RN(RN(V q) / V) whenever V q is normal:
+// the draw-off ends without an empty sub-step on that ground. Random values
+// over the range the guard admits, and values placed where a round trip is
+// most fragile: q at and next to powers of two, V and q whose significands
+// multiply to just under and just over 2, tank-like volumes.
+TEST(StorageTankEmptySubStep, QuotientsRoundTripThroughTheirDivisor) {
+    std::mt19937_64 random(20261224);
+    std::uniform_real_distribution<double> significand(1.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-250, 250);
+    std::uniform_int_distribution<int> ulps(-4, 4);
+    auto randomDouble = [&] { return std::ldexp(significand(random), exponent(random)); };
+    auto nudge = [&](double value) {  // a few ulps either side
+        const int steps = ulps(random);
+        for (int k = 0; k < std::abs(steps); ++k) {
+            value = std::nextafter(value, steps > 0 ? inf : 0.0);
+        }
+        return value;
+    };
+    constexpr std::array<double, 6> typicalNodeVolumes = {0.05, 0.0439, 0.0561, 0.075, 0.0375, 0.0999};
+
+    long checked = 0;
+    long failed = 0;
+    auto check = [&](double x, double volume) {
+        const double q = x / volume;
+        const double back = (volume * q) / volume;
+        ++checked;
+        if (bits(back) != bits(q)) {
+            ++failed;
+            ADD_FAILURE() << std::hexfloat << "x " << x << " V " << volume << " q " << q << " back " << back;
+        }
+    };
+    for (int k = 0; k < 300000; ++k) {
+        const double volume = (k % 3 == 0) ? typicalNodeVolumes[k % typicalNodeVolumes.size()] : nudge(randomDouble());
+        check(randomDouble(), volume);                                      // any quotient
+        check(nudge(std::ldexp(1.0, exponent(random)) * volume), volume);  // q at or next to 2^e
+        const double m = std::ldexp(volume, -std::ilogb(volume));           // V's significand
+        check(nudge(std::ldexp(2.0 / m, exponent(random)) * volume), volume);  // significands multiply to about 2
+        check(nudge(std::ldexp(significand(random), exponent(random)) * volume), volume);
+    }
+    EXPECT_EQ(failed, 0) << "of " << checked;
+
+    // For a double that is not such a quotient the round trip can fail: the
+    // first sub-step of a call, even an empty one, is always made.
+    EXPECT_NE(bits((0.05 * 12.0) / 0.05), bits(12.0));
+}
+
+TEST(StorageTankEmptySubStep, IsMadeFirstAndLeftOutAfterASubStep) {
+    // A node at 12 degC in a 0.05 m3 node does not survive an empty sub-step;
+    // the call makes it, and then stops, the nodes now being quotients.
+    TankCall call = exactTank({12.0, 12.0, 12.0, 60.0});
+    call.config.volume = 0.2;
+    const TankOutputs empty = call.runFresh();
+    const double afterEmpty = (0.05 * 12.0) / 0.05;
+    expectSameBits(empty.nodeTemperatures, {afterEmpty, afterEmpty, afterEmpty, (0.05 * 60.0) / 0.05});
+    EXPECT_EQ(empty.drawOffSubSteps, 1);
+
+    // A draw that a single slug takes: one sub-step, the empty second one left out.
+    call.inputs.drawFlow = 0.1;
+    EXPECT_EQ(call.runFresh().drawOffSubSteps, 1);
+    // Without the guard's conditions the empty sub-steps are made: a
+    // non-finite cold temperature makes every one of them change the nodes.
+    call.inputs.coldTemperature = inf;
+    EXPECT_EQ(call.runFresh().drawOffSubSteps, 3);
+}
 
 struct NodeVolumeCase {
     std::string name;
