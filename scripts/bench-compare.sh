@@ -63,7 +63,7 @@ rows = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "i
 if not rows:
     sys.exit("no benchmark matched the filter")
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-print(f"{sum(b['real_time'] * scale[b['time_unit']] for b in rows):.1f}")'
+print("%.1f" % sum(b["real_time"] * scale[b["time_unit"]] for b in rows))'
 }
 
 echo "running '$filter' on core $core, $rounds rounds, $short against the working tree" >&2
