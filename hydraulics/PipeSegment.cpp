@@ -1,6 +1,7 @@
 #include "hydraulics/PipeSegment.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/NonFinite.h"
 #include "core/Units.h"
@@ -17,6 +18,9 @@ inline constexpr double initialHeldInletTemperature = 30.0;   // degC
 inline constexpr double initialHeldMassFlow = 0.0;            // kg/s
 inline constexpr double initialHeldMeanTemperature = 50.0;    // degC
 inline constexpr double initialHeldOutletTemperature = 50.0;  // degC
+
+// What an instance's flushedOutletTemperature holds in a step of the slow regime.
+inline constexpr double flushedOutletNotSelected = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -48,17 +52,23 @@ PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& 
     return properties;
 }
 
-void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
-                        double meanTemperature, double outletTemperature,
-                        PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties) {
+double computeFlushedOutletTemperature(double inletTemperature, double massFlow,
+                                       double ambientTemperature,
+                                       const PipeSegmentProperties& properties) {
     const double fluidHeatCapacity = properties.fluidHeatCapacity;
     const double pipeLossCoefficient = properties.pipeLossCoefficient;
-
     // Steady balance with the loss taken at the mean of inlet and outlet.
-    outputs.flushedOutletTemperature =
-        ((massFlow * fluidHeatCapacity - pipeLossCoefficient / meanOfTwo) * inletTemperature +
-         pipeLossCoefficient * ambientTemperature) /
-        (pipeLossCoefficient / meanOfTwo + massFlow * fluidHeatCapacity);
+    return ((massFlow * fluidHeatCapacity - pipeLossCoefficient / meanOfTwo) * inletTemperature +
+            pipeLossCoefficient * ambientTemperature) /
+           (pipeLossCoefficient / meanOfTwo + massFlow * fluidHeatCapacity);
+}
+
+void computePipeSegmentRateAndLoss(double inletTemperature, double massFlow,
+                                   double ambientTemperature, double meanTemperature,
+                                   double outletTemperature, PipeSegmentOutputs& outputs,
+                                   const PipeSegmentProperties& properties) {
+    const double fluidHeatCapacity = properties.fluidHeatCapacity;
+    const double pipeLossCoefficient = properties.pipeLossCoefficient;
 
     // A NaN flow counts as meeting the flush flow and as flowing forward.
     const bool nanFlow = isNaN(massFlow);
@@ -85,6 +95,15 @@ void computePipeSegment(double inletTemperature, double massFlow, double ambient
     outputs.flow = massFlow;
 }
 
+void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
+                        double meanTemperature, double outletTemperature,
+                        PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties) {
+    outputs.flushedOutletTemperature =
+        computeFlushedOutletTemperature(inletTemperature, massFlow, ambientTemperature, properties);
+    computePipeSegmentRateAndLoss(inletTemperature, massFlow, ambientTemperature, meanTemperature,
+                                  outletTemperature, outputs, properties);
+}
+
 void PipeSegment::initialize() {
     heldInletTemperature_.held = initialHeldInletTemperature;
     heldMassFlow_.held = initialHeldMassFlow;
@@ -100,20 +119,27 @@ double PipeSegment::output(double inletTemperature, double ambientTemperature,
                            const PipeSegmentProperties& properties) {
     const double heldInlet = heldInletTemperature_.output();
     const double heldFlow = heldMassFlow_.output();
-    computePipeSegment(heldInlet, heldFlow, ambientTemperature, heldMeanTemperature_.output(),
-                       heldOutletTemperature_.output(), stepOutputs_, properties);
+    computePipeSegmentRateAndLoss(heldInlet, heldFlow, ambientTemperature, heldMeanTemperature_.output(),
+                                  heldOutletTemperature_.output(), stepOutputs_, properties);
 
     // This step's inlet is the temperature the pipe takes when its flow restarts.
     stepMeanTemperature_ =
         meanTemperatureIntegrator_.output(inletTemperature, stepOutputs_.flowingIndicator);
 
     if (isNaN(heldFlow) || properties.flushFlow - heldFlow < 0.0) {
+        // Only the flushed regime needs its steady balance (the pump stands
+        // still most of the time); the same operations on the same held values.
+        stepOutputs_.flushedOutletTemperature =
+            computeFlushedOutletTemperature(heldInlet, heldFlow, ambientTemperature, properties);
         stepSelectedOutletTemperature_ = stepOutputs_.flushedOutletTemperature;
-    } else if (heldFlow > 0.0) {
-        // Linear profile: the mean lies halfway between inlet and outlet.
-        stepSelectedOutletTemperature_ = meanOfTwo * stepMeanTemperature_ - heldInlet;
     } else {
-        stepSelectedOutletTemperature_ = stepMeanTemperature_;
+        stepOutputs_.flushedOutletTemperature = flushedOutletNotSelected;
+        if (heldFlow > 0.0) {
+            // Linear profile: the mean lies halfway between inlet and outlet.
+            stepSelectedOutletTemperature_ = meanOfTwo * stepMeanTemperature_ - heldInlet;
+        } else {
+            stepSelectedOutletTemperature_ = stepMeanTemperature_;
+        }
     }
     return stepSelectedOutletTemperature_;
 }

@@ -53,9 +53,22 @@ struct PipeSegmentProperties {
 
 PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& parameters);
 
-// The stateless segment calculation on a pipe's properties. A NaN massFlow
-// counts as meeting the flush flow (rate 0) and as positive (indicator 1,
-// loss from the mean of inlet and outlet).
+// The flushed regime's outlet, the steady balance:
+//   T_out = ((m cp - UA/2) T_in + UA T_amb) / (UA/2 + m cp)
+double computeFlushedOutletTemperature(double inletTemperature, double massFlow,
+                                       double ambientTemperature,
+                                       const PipeSegmentProperties& properties);
+
+// The segment calculation without the flushed outlet: rate, indicator, loss
+// and flow; flushedOutletTemperature is left as it was.
+void computePipeSegmentRateAndLoss(double inletTemperature, double massFlow,
+                                   double ambientTemperature, double meanTemperature,
+                                   double outletTemperature, PipeSegmentOutputs& outputs,
+                                   const PipeSegmentProperties& properties);
+
+// The stateless segment calculation on a pipe's properties, all five
+// outputs. A NaN massFlow counts as meeting the flush flow (rate 0) and as
+// positive (indicator 1, loss from the mean of inlet and outlet).
 void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
                         double meanTemperature, double outletTemperature,
                         PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties);
@@ -83,6 +96,8 @@ public:
     void update(double inletTemperature, double massFlow);
 
     // Results of this step's output(); they carry nothing to the next step.
+    // flushedOutletTemperature is worked out only in a step whose outlet it
+    // is (the flushed regime) and is NaN in every other step.
     const PipeSegmentOutputs& outputs() const { return stepOutputs_; }
     double meanTemperature() const { return stepMeanTemperature_; }
     double selectedOutletTemperature() const { return stepSelectedOutletTemperature_; }

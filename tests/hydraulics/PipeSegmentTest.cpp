@@ -272,6 +272,18 @@ TEST_P(PipeSegmentRegimeTest, RateIndicatorAndOutletSelection) {
         EXPECT_EQ(bits(selected), bits(pipe.meanTemperature()));
         break;
     }
+    // The steady balance is worked out only where it is the outlet, from the
+    // held values as the stateless calculation works it out.
+    const PipeSegmentOutputs stateless =
+        compute(firstInlet, massFlow, ambient, pipe.heldMeanTemperature().output(),
+                pipe.heldOutletTemperature().output(), primaryPipe);
+    if (c.outlet == Outlet::flushed) {
+        EXPECT_EQ(bits(outputs.flushedOutletTemperature), bits(stateless.flushedOutletTemperature));
+    } else {
+        EXPECT_TRUE(std::isnan(outputs.flushedOutletTemperature));
+    }
+    EXPECT_EQ(bits(outputs.temperatureRate), bits(stateless.temperatureRate));
+    EXPECT_EQ(bits(outputs.heatLossPower), bits(stateless.heatLossPower));
     EXPECT_EQ(bits(pipe.selectedOutletTemperature()), bits(selected));
 }
 
