@@ -1,6 +1,8 @@
 #include "hydraulics/PipeSegment.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/NonFinite.h"
@@ -93,6 +95,26 @@ void computePipeSegmentRateAndLoss(double inletTemperature, double massFlow,
     }
 
     outputs.flow = massFlow;
+}
+
+namespace {
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameParameters(const PipeSegmentParameters& a, const PipeSegmentParameters& b) {
+    return sameBits(a.fluidHeatCapacity, b.fluidHeatCapacity) && sameBits(a.diameter, b.diameter) &&
+           sameBits(a.timeStep, b.timeStep) && sameBits(a.insulationThickness, b.insulationThickness) &&
+           sameBits(a.length, b.length) && sameBits(a.insulationConductivity, b.insulationConductivity);
+}
+}  // namespace
+
+const PipeSegmentProperties& cachedPipeSegmentProperties(const PipeSegmentParameters& parameters,
+                                                         PipePropertiesCache& cache) {
+    if (!cache.filled || !sameParameters(parameters, cache.parameters)) {
+        cache.parameters = parameters;
+        cache.properties = computePipeSegmentProperties(parameters);
+        cache.filled = true;
+    }
+    return cache.properties;
 }
 
 void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,

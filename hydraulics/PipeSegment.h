@@ -53,6 +53,20 @@ struct PipeSegmentProperties {
 
 PipeSegmentProperties computePipeSegmentProperties(const PipeSegmentParameters& parameters);
 
+// Properties kept with the parameters they were worked out from, so that a
+// step repeats the two logarithms and the divisions only after a change.
+struct PipePropertiesCache {
+    PipeSegmentParameters parameters;  // the configuration of the kept properties
+    PipeSegmentProperties properties;  // computePipeSegmentProperties(parameters)
+    bool filled = false;               // false until the first use and after a reset
+};
+
+// computePipeSegmentProperties(parameters), bit for bit: the kept properties
+// when all six parameters have the bits they had (so a NaN parameter is kept
+// too, and -0 differs from +0), else worked out afresh and kept.
+const PipeSegmentProperties& cachedPipeSegmentProperties(const PipeSegmentParameters& parameters,
+                                                         PipePropertiesCache& cache);
+
 // The flushed regime's outlet, the steady balance:
 //   T_out = ((m cp - UA/2) T_in + UA T_amb) / (UA/2 + m cp)
 double computeFlushedOutletTemperature(double inletTemperature, double massFlow,

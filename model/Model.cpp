@@ -14,6 +14,8 @@ void Model::initialize() noexcept {
     state_.collector.initialize();
     state_.pumpControl.initialize();
     state_.loop.initialize();
+    state_.primaryPipeProperties = PipePropertiesCache{};
+    state_.branchPipeProperties = PipePropertiesCache{};
     for (DwellingUnit& dwelling : state_.dwellings) {
         dwelling.initialize();
     }
@@ -35,8 +37,11 @@ void Model::step() noexcept {
     const double collectorOutletTemperature = s.collector.outletTemperature();
     const double collectorFlow = s.collector.heldFlow();
 
-    const PipeSegmentProperties primaryPipe = computePipeSegmentProperties(primaryPipeParameters(p));
-    const PipeSegmentProperties branchPipe = computePipeSegmentProperties(branchPipeParameters(p));
+    // Worked out again only when the host has changed a pipe parameter.
+    const PipeSegmentProperties& primaryPipe =
+        cachedPipeSegmentProperties(primaryPipeParameters(p), s.primaryPipeProperties);
+    const PipeSegmentProperties& branchPipe =
+        cachedPipeSegmentProperties(branchPipeParameters(p), s.branchPipeProperties);
     const double supplyTemperature =
         s.loop.primarySupplyPipe.output(collectorOutletTemperature, u.outdoorTemperature, primaryPipe);
 

@@ -18,6 +18,8 @@ struct ModelState {
     CollectorField collector;                                // collector temperature, held inlet and flow
     SolarPumpControl pumpControl;                            // two relays and the held pump command
     SolarDistributionLoop loop;                              // the two primary pipes
+    PipePropertiesCache primaryPipeProperties;               // of the two primary pipes' parameters
+    PipePropertiesCache branchPipeProperties;                // of the eight branch pipes' parameters
     std::array<DwellingUnit, dwellingTypeCount> dwellings;  // dwelling types 1 to 4
 };
 

@@ -482,5 +482,66 @@ INSTANTIATE_TEST_SUITE_P(
         ZeroDiameterCase{"reverse", -0.1, true}),
     [](const ::testing::TestParamInfo<ZeroDiameterCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Properties kept between steps
+
+void expectSameProperties(const PipeSegmentProperties& actual, const PipeSegmentProperties& expected) {
+    EXPECT_EQ(bits(actual.fluidHeatCapacity), bits(expected.fluidHeatCapacity));
+    EXPECT_EQ(bits(actual.lossCoefficient), bits(expected.lossCoefficient));
+    EXPECT_EQ(bits(actual.innerSurface), bits(expected.innerSurface));
+    EXPECT_EQ(bits(actual.pipeLossCoefficient), bits(expected.pipeLossCoefficient));
+    EXPECT_EQ(bits(actual.lossPowerCoefficient), bits(expected.lossPowerCoefficient));
+    EXPECT_EQ(bits(actual.flushFlow), bits(expected.flushFlow));
+    EXPECT_EQ(bits(actual.contentsHeatCapacity), bits(expected.contentsHeatCapacity));
+}
+
+struct ParameterChangeCase {
+    const char* name;
+    void (*change)(PipeSegmentParameters& parameters);
+};
+
+class PipePropertiesCacheTest : public ::testing::TestWithParam<ParameterChangeCase> {};
+
+// Whatever changes, and however little, the properties are those of the new
+// parameters from the call that sees them; a repeated call keeps them.
+TEST_P(PipePropertiesCacheTest, FollowsEveryChangeOfEveryParameter) {
+    PipePropertiesCache cache;
+    expectSameProperties(cachedPipeSegmentProperties(branchPipe, cache), computePipeSegmentProperties(branchPipe));
+
+    PipeSegmentParameters changed = branchPipe;
+    GetParam().change(changed);
+    expectSameProperties(cachedPipeSegmentProperties(changed, cache), computePipeSegmentProperties(changed));
+    expectSameProperties(cachedPipeSegmentProperties(changed, cache), computePipeSegmentProperties(changed));
+    expectSameProperties(cachedPipeSegmentProperties(branchPipe, cache), computePipeSegmentProperties(branchPipe));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, PipePropertiesCacheTest,
+    ::testing::Values(
+        ParameterChangeCase{"fluidHeatCapacity", [](PipeSegmentParameters& p) { p.fluidHeatCapacity = 4190.0; }},
+        ParameterChangeCase{"diameterByOneUlp",
+                            [](PipeSegmentParameters& p) { p.diameter = std::nextafter(p.diameter, 1.0); }},
+        ParameterChangeCase{"timeStep", [](PipeSegmentParameters& p) { p.timeStep = 30.0; }},
+        ParameterChangeCase{"insulationThicknessToZero", [](PipeSegmentParameters& p) { p.insulationThickness = 0.0; }},
+        ParameterChangeCase{"insulationThicknessToNegativeZero",
+                            [](PipeSegmentParameters& p) { p.insulationThickness = -0.0; }},
+        ParameterChangeCase{"length", [](PipeSegmentParameters& p) { p.length = 20.0; }},
+        ParameterChangeCase{"insulationConductivityToNaN",
+                            [](PipeSegmentParameters& p) { p.insulationConductivity = quietNaN; }}),
+    [](const ::testing::TestParamInfo<ParameterChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(PipePropertiesCache, TellsZeroesApartBySign) {
+    // A diameter of +0 and one of -0 give inner surfaces of +0 and -0: a
+    // check that took the two for equal would keep the wrong sign.
+    PipePropertiesCache cache;
+    PipeSegmentParameters parameters = branchPipe;
+    parameters.diameter = 0.0;
+    cachedPipeSegmentProperties(parameters, cache);
+    parameters.diameter = -0.0;
+    const PipeSegmentProperties properties = cachedPipeSegmentProperties(parameters, cache);
+    expectSameProperties(properties, computePipeSegmentProperties(parameters));
+    EXPECT_EQ(bits(properties.innerSurface), bits(-0.0));
+}
+
 }  // namespace
 }  // namespace tervalo

@@ -123,6 +123,47 @@ TEST(Model, TimeStepParameterMovesPipesAndTanksButNotTheIntegrators) {
               halved.model.state().dwellings[0].tankState().nodeTemperatures[3]);
 }
 
+// The pipes keep their properties between steps; a parameter the host writes
+// between two steps must still act in the very next one, for the primary and
+// for the branch pipes.
+TEST(Model, APipeParameterChangedBetweenStepsActsInTheNextStep) {
+    ModelInstance instance;
+    instance.model.initialize();
+    for (long step = 0; step < 720; ++step) {
+        stepScenario(instance, step);
+    }
+    instance.parameters.primaryPipeInsulationThickness = 0.01;
+    instance.parameters.branchPipeLength = 12.0;
+    instance.parameters.pipeInsulationConductivity = 0.05;
+
+    struct Held {
+        const PipeSegment* pipe;
+        double ambientTemperature;
+        PipeSegmentParameters parameters;
+        double inlet, flow, mean, outlet;
+    };
+    const ModelState& s = instance.model.state();
+    const ExternalInputs next = scenarioInputs(720);
+    std::vector<Held> pipes = {
+        {&s.loop.primarySupplyPipe, next.outdoorTemperature, primaryPipeParameters(instance.parameters)},
+        {&s.dwellings[1].supplyBranchPipe(), branchPipeAmbientTemperature, branchPipeParameters(instance.parameters)}};
+    for (Held& held : pipes) {
+        held.inlet = held.pipe->heldInletTemperature().output();
+        held.flow = held.pipe->heldMassFlow().output();
+        held.mean = held.pipe->heldMeanTemperature().output();
+        held.outlet = held.pipe->heldOutletTemperature().output();
+    }
+    stepScenario(instance, 720);
+
+    for (const Held& held : pipes) {
+        PipeSegmentOutputs expected;
+        computePipeSegment(held.inlet, held.flow, held.ambientTemperature, held.mean, held.outlet, expected,
+                           computePipeSegmentProperties(held.parameters));
+        EXPECT_EQ(bits(held.pipe->outputs().heatLossPower), bits(expected.heatLossPower));
+        EXPECT_EQ(bits(held.pipe->outputs().temperatureRate), bits(expected.temperatureRate));
+    }
+}
+
 // Heat held by a tank above 0 degC, J.
 double storedHeat(const std::array<double, tankNodeCount>& temperatures, double volume,
                   double heatCapacity) {
