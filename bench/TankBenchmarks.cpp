@@ -87,7 +87,7 @@ void WorstTankStepAfter(benchmark::State& state) {
             TankState tankState = workingTank();
             const TankOutputs outputs = computeStorageTank(config, worstInputs, tankState);
             benchmark::DoNotOptimize(outputs);
-            subSteps = outputs.drawOffSubSteps;
+            subSteps = tankState.drawOffSubSteps;
         }
     }
     state.counters["subStepsPerCall"] = subSteps;
@@ -113,3 +113,5 @@ BENCHMARK(WorstTankStepAfter)->ArgName("zone")->DenseRange(0, thinZoneCaseCount 
 
 }  // namespace
 }  // namespace tervalo::bench
+
+BENCHMARK_MAIN();

@@ -361,6 +361,7 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
                                 (coldTemperature - t[at(tankNodeCount)]);
 
     const DrawOff drawOff = displaceDrawOff(drawVolume, subStepBound, coldTemperature, nodeVolumes, t);
+    tankState.drawOffSubSteps = drawOff.subSteps;
 
     NodeArray volumeFractions{};
     NodeArray drawMeanTemperatures{};  // mean of a node's temperature before and after the draw-off, degC
@@ -413,7 +414,6 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
                              wattsToKilojoulesPerHour * heaterPowers[at(backupCoilNode)];
     outputs.lossHeatFlow =
         -((((losses[at(1)] + losses[at(2)]) + losses[at(3)]) + losses[at(4)]) * wattsToKilojoulesPerHour);
-    outputs.drawOffSubSteps = drawOff.subSteps;
     return outputs;
 }
 

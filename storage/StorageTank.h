@@ -63,6 +63,7 @@ inline constexpr double largestResolvedUpperZoneFraction = 0x1.ffc003ffc003fp-1;
 struct TankState {
     std::array<double, tankNodeCount> nodeTemperatures{};       // node temperatures, degC
     std::array<double, tankNodeCount> stepStartTemperatures{};  // copy taken at the start of a call, degC
+    int drawOffSubSteps = 0;  // sub-steps the last call's draw-off made, 0 to maxDrawOffSubSteps; read by nothing
 };
 
 // What the tank's parameters fix; read from the parameter record at every step.
@@ -103,7 +104,6 @@ struct TankOutputs {
     double solarCoilHeatFlow = 0.0;           // heat given by the solar coil, kJ/h
     double backupHeatFlow = 0.0;              // backup coil heat plus the node-3 element, kJ/h
     double lossHeatFlow = 0.0;                // heat lost to the surroundings (negative), kJ/h
-    int drawOffSubSteps = 0;                  // draw-off sub-steps made, 0 to maxDrawOffSubSteps
 };
 
 // The zones of a tank as a call uses them.

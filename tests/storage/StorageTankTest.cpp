@@ -64,8 +64,16 @@ struct TankCall {
     // The call on a tank just reset to the initial temperatures.
     TankOutputs runFresh() const {
         TankState state;
+        return runFresh(state);
+    }
+    TankOutputs runFresh(TankState& state) const {
         resetStorageTank(state, initialTemperatures);
         return run(state);
+    }
+    int drawOffSubStepsFresh() const {
+        TankState state;
+        runFresh(state);
+        return state.drawOffSubSteps;
     }
 };
 
@@ -213,9 +221,10 @@ TEST_P(StorageTankSubSteps, DisplaceTheSmallestNodeVolumeEach) {
     call.inputs.carriedDrawVolume = 1.0;  // more than the tank holds
     call.config.upperZoneVolumeFraction = c.upperZoneVolumeFraction;
     call.config.backupCoilHeightFraction = c.backupCoilHeightFraction;
-    const TankOutputs out = call.runFresh();
+    TankState state;
+    const TankOutputs out = call.runFresh(state);
 
-    EXPECT_EQ(out.drawOffSubSteps, c.subSteps);
+    EXPECT_EQ(state.drawOffSubSteps, c.subSteps);
     double expected = call.inputs.carriedDrawVolume;
     for (int k = 0; k < c.subSteps; ++k) {
         expected = expected - c.slugVolume;
@@ -298,7 +307,7 @@ TankSequence runDrawSequence(double upperZoneVolumeFraction, double backupCoilHe
         sequence.solarHeat += out.solarCoilHeatFlow;
         sequence.backupHeat += out.backupHeatFlow;
         sequence.lossHeat += out.lossHeatFlow;
-        sequence.mostSubSteps = std::max(sequence.mostSubSteps, out.drawOffSubSteps);
+        sequence.mostSubSteps = std::max(sequence.mostSubSteps, state.drawOffSubSteps);
         for (const double value : out.nodeTemperatures) {
             sequence.allFinite = sequence.allFinite && std::isfinite(value);
         }
@@ -493,18 +502,19 @@ TEST(StorageTankEmptySubStep, IsMadeFirstAndLeftOutAfterASubStep) {
     // the call makes it, and then stops, the nodes now being quotients.
     TankCall call = exactTank({12.0, 12.0, 12.0, 60.0});
     call.config.volume = 0.2;
-    const TankOutputs empty = call.runFresh();
+    TankState state;
+    const TankOutputs empty = call.runFresh(state);
     const double afterEmpty = (0.05 * 12.0) / 0.05;
     expectSameBits(empty.nodeTemperatures, {afterEmpty, afterEmpty, afterEmpty, (0.05 * 60.0) / 0.05});
-    EXPECT_EQ(empty.drawOffSubSteps, 1);
+    EXPECT_EQ(state.drawOffSubSteps, 1);
 
     // A draw that a single slug takes: one sub-step, the empty second one left out.
     call.inputs.drawFlow = 0.1;
-    EXPECT_EQ(call.runFresh().drawOffSubSteps, 1);
+    EXPECT_EQ(call.drawOffSubStepsFresh(), 1);
     // Without the guard's conditions the empty sub-steps are made: a
     // non-finite cold temperature makes every one of them change the nodes.
     call.inputs.coldTemperature = inf;
-    EXPECT_EQ(call.runFresh().drawOffSubSteps, 3);
+    EXPECT_EQ(call.drawOffSubStepsFresh(), 3);
 }
 
 struct NodeVolumeCase {
