@@ -63,7 +63,7 @@ inline constexpr double largestResolvedUpperZoneFraction = 0x1.ffc003ffc003fp-1;
 struct TankState {
     std::array<double, tankNodeCount> nodeTemperatures{};       // node temperatures, degC
     std::array<double, tankNodeCount> stepStartTemperatures{};  // copy taken at the start of a call, degC
-    int drawOffSubSteps = 0;  // sub-steps the last call's draw-off made, 0 to maxDrawOffSubSteps; read by nothing
+    int drawOffSubSteps = 0;  // sub-steps of the last call's draw-off, 0 to maxDrawOffSubSteps; for inspection, the step reads nothing of it
 };
 
 // What the tank's parameters fix; read from the parameter record at every step.
