@@ -359,6 +359,9 @@ bool OutputSet::release() {
         return false;
     }
     holding_ = false;
+    // The command's last words reach their destination while the signals
+    // are still held; a failure shows on the stream, for the caller to tell.
+    console_.out.flush();
     const sigset_t interrupts = interruptSet();
     const struct timespec noWait {};
     bool interrupted = false;

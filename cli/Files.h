@@ -76,8 +76,8 @@ private:
 // commit() flushes and closes every file, then renames them all with
 // SIGINT, SIGTERM and SIGHUP held, so that an interrupt leaves either every
 // earlier result or every new one, never a mix. The signals stay held until
-// the set goes away (or release()), which keeps the command's last words
-// (a summary) from being cut off; keep them short. A signal that came
+// the set goes away (or release()), which flushes standard output first:
+// the command's last words (a summary) are not cut off; keep them short. A signal that came
 // meanwhile is then taken, and reported on the console's error stream as
 // "results written; interrupted after that", and the command ends as it
 // would have: with its own status, since its results are complete. An
