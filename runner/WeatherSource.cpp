@@ -23,7 +23,10 @@ Status readWeather(const std::string& path, weather::WeatherData& data) {
     if (!status.ok()) {
         return status;
     }
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string content;
+    if (const weather::ReadStatus read = weather::readWeatherText(file, path, content); !read.ok) {
+        return Status::badInput(read.message);
+    }
     if (file.bad()) {
         return Status::fileFailure("cannot read '" + path + "'");
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "weather/WeatherText.h"
 
@@ -15,6 +16,14 @@ namespace {
 constexpr double seaLevelPressure = 101325.0;      // Pa
 constexpr double lapseRateOverTemperature = 2.25577e-5;  // 0.0065 K/m / 288.15 K, 1/m
 constexpr double barometricExponent = 5.25588;
+
+// A line of a weather file is at most this long, far above any record: a
+// file without line breaks (a device, a binary file) is refused at once.
+constexpr std::size_t maximumLineLength = std::size_t{1} << 20;
+// The whole file is read into memory, at most this much of it: a year of
+// minute records takes some 100 MiB.
+constexpr std::size_t maximumFileSize = std::size_t{1} << 29;
+constexpr std::size_t readChunkSize = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -47,6 +56,39 @@ ReadStatus parseWeatherText(std::string_view content, const std::string& name, W
     return status;
 }
 
+ReadStatus readWeatherText(std::istream& in, const std::string& name, std::string& content) {
+    content.clear();
+    std::vector<char> chunk(readChunkSize);
+    std::size_t lineStart = 0;  // where the line being read starts in content
+    int lines = 1;              // line number of that line
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const std::size_t before = content.size();
+        content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        bool tooLong = false;
+        for (std::size_t i = before; i < content.size() && !tooLong; ++i) {
+            if (content[i] == '\n') {
+                tooLong = i - lineStart > maximumLineLength;
+                if (!tooLong) {
+                    ++lines;
+                    lineStart = i + 1;
+                }
+            }
+        }
+        ReadStatus status;
+        status.ok = false;
+        if (tooLong || content.size() - lineStart > maximumLineLength) {
+            status.message = name + ": line " + std::to_string(lines) + " is longer than 1 MiB";
+            return status;
+        }
+        if (content.size() > maximumFileSize) {
+            status.message = name + ": larger than 512 MiB, more than a weather file holds";
+            return status;
+        }
+    }
+    return {};
+}
+
 ReadStatus readWeatherFile(const std::string& path, WeatherData& data) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -55,7 +97,16 @@ ReadStatus readWeatherFile(const std::string& path, WeatherData& data) {
         status.message = path + ": cannot open the weather file";
         return status;
     }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    if (ReadStatus status = readWeatherText(in, path, content); !status.ok) {
+        return status;
+    }
+    if (in.bad()) {
+        ReadStatus status;
+        status.ok = false;
+        status.message = path + ": cannot read the weather file";
+        return status;
+    }
     return parseWeatherText(content, path, data);
 }
 

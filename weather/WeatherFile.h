@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ struct ReadStatus {
 
 // Reads an EPW or a TMY3 CSV file, recognised from its first two lines.
 ReadStatus readWeatherFile(const std::string& path, WeatherData& data);
+
+// The whole text of a weather file from `in`, for parseWeatherText; a line
+// over 1 MiB or a text over 512 MiB is refused as soon as it is read, so that
+// a device or a binary file fails at once. A failed read shows on `in`.
+ReadStatus readWeatherText(std::istream& in, const std::string& name, std::string& content);
 
 // Parses the text of a file; `name` stands for the file in messages.
 ReadStatus parseWeatherText(std::string_view text, const std::string& name, WeatherData& data);

@@ -488,6 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "/dev/zero: line 1 is longer than 1 MiB"},
         RoughEdgeCase{"DrawProfileWithoutLineBreaks", {"run", "--draw", "/dev/zero"}, nullptr, 1,
                       "/dev/zero: line 1 is longer than 1 MiB"},
+        RoughEdgeCase{"WeatherFileWithoutLineBreaks", {"run", "--weather", "/dev/zero"}, nullptr, 1,
+                      "/dev/zero: line 1 is longer than 1 MiB"},
         RoughEdgeCase{"HugeUnknownColumn", {"run", "--input", "@in.csv"}, nullptr, 1,
                       hugeColumnMessage.c_str()},
         RoughEdgeCase{"HugeUnknownParameter", {"run", "--set", hugeSetting}, nullptr, 1,

@@ -4,6 +4,9 @@
 
 #include "EpwFixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -229,6 +232,21 @@ TEST(WeatherFile, MalformedFilesNameFileLineAndField) {
         EXPECT_FALSE(status.ok) << c.name;
         EXPECT_EQ(status.message.substr(0, c.expected.size()), c.expected) << c.name << "\n" << status.message;
     }
+}
+
+TEST(WeatherFile, ALineOverOneMebibyteIsRefusedAsSoonAsItIsRead) {
+    WeatherData data;
+    const ReadStatus endless = readWeatherFile("/dev/zero", data);
+    EXPECT_FALSE(endless.ok);
+    EXPECT_EQ(endless.message, "/dev/zero: line 1 is longer than 1 MiB");
+
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tervalo-long-line-" + std::to_string(::getpid()) + ".epw")).string();
+    std::ofstream(path, std::ios::binary) << "LOCATION,X\n" << std::string((1 << 20) + 1, 'x') << "\n";
+    const ReadStatus longLine = readWeatherFile(path, data);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(longLine.ok);
+    EXPECT_EQ(longLine.message, path + ": line 2 is longer than 1 MiB");
 }
 
 TEST(WeatherFile, MalformedTmy3NamesLineAndField) {
