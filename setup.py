@@ -35,7 +35,7 @@ class CMakeBuild(build_ext):
             f"-DPython3_EXECUTABLE={sys.executable}",
             "-DTERVALO_BUILD_PYTHON=ON",
             "-DTERVALO_BUILD_TESTS=OFF",
-            "-DTERVALO_BUILD_APP=OFF",
+            "-DTERVALO_BUILD_APP=ON",
             "-DTERVALO_BUILD_BENCH=OFF",
             "-DTERVALO_BUILD_WINDOWS=OFF",
             "-DTERVALO_BUILD_FMU=OFF",

@@ -1,7 +1,6 @@
 #include "cli/Run.h"
 
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,13 +9,11 @@
 #include "cli/SummaryReport.h"
 #include "core/Step.h"
 #include "runner/BuildingDraw.h"
-#include "runner/DrawOffSource.h"
 #include "runner/InputFile.h"
 #include "runner/Observers.h"
 #include "runner/ParameterSettings.h"
-#include "runner/PlantFigures.h"
+#include "runner/RunCase.h"
 #include "runner/PlantTrace.h"
-#include "runner/Sources.h"
 
 namespace tervalo::cli {
 
@@ -123,6 +120,19 @@ Status resolveParameters(const RunOptions& options, Parameters& parameters,
     return Status::success();
 }
 
+runner::RunCase runCaseOf(const RunOptions& options, const Parameters& initial,
+                          const runner::ResolvedBuilding& building) {
+    runner::RunCase run;
+    run.parameters = initial;
+    run.building = options.building;
+    run.resolvedBuilding = building;
+    run.inputPath = options.inputPath;
+    run.inputStepSeconds = options.inputStepSeconds;
+    run.steps = options.steps;
+    run.site = runSite(options);
+    return run;
+}
+
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
                 RunSummary& summary, const runner::ResolvedBuilding& building,
@@ -131,58 +141,15 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
     if (meterCsv != nullptr) {
         meterRows.emplace(*meterCsv, options.every);
     }
-    runner::MonthEndObserver monthEnds(weather != nullptr ? runner::weatherCalendar(weather->site)
-                                                          : runner::calendar::MonthCalendar{});
     ConsoleObserver terminal(console);
     std::vector<runner::RunObserver*> observers;
     if (meterRows) {
         observers.push_back(&*meterRows);
     }
-    observers.push_back(&monthEnds);
-    runner::PlantFiguresObserver plant;
-    observers.push_back(&plant);
     observers.insert(observers.end(), extra.begin(), extra.end());
     observers.push_back(&terminal);
-
-    std::unique_ptr<runner::DrawOffProfile> drawOff;
-    Status status;
-    if (runner::replacesDrawOff(options.building, building, input != nullptr) &&
-        !(status = runner::makeDrawOffProfile(options.building, building.description, initial, drawOff))
-             .ok()) {
-        return status;
-    }
-    runner::Simulation simulation(initial);
-    const auto run = [&](runner::InputSource& source) {
-        if (drawOff == nullptr) {
-            return simulation.run(source, observers, options.steps);
-        }
-        runner::DrawOffSource withDrawOff(source, *drawOff);
-        return simulation.run(withDrawOff, observers, options.steps);
-    };
-    if (input != nullptr) {
-        runner::CsvSource source(*input, inputName, options.inputStepSeconds / stepSeconds);
-        status = run(source);
-    } else if (weather != nullptr) {
-        const ReferenceDrawOff referenceDrawOff;
-        const long steps = options.steps != 0 ? options.steps : static_cast<long>(weather->site.steps);
-        runner::WeatherSource source(weather->site, weather->plane, referenceDrawOff, steps);
-        status = run(source);
-    } else {
-        const runner::ReferenceYear year(runner::ReferenceYearOptions{.site = runSite(options)});
-        const long steps = options.steps != 0 ? options.steps : runner::ReferenceYear::stepCount;
-        runner::ReferenceYearSource source(year, steps);
-        status = run(source);
-    }
-    if (!status.ok()) {
-        return status;
-    }
-    summary = runner::summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
-                                   simulation.parameters().collectorArea, monthEnds.months());
-    summary.plant = plant.figures();
-    if (weather != nullptr) {
-        summary.weather = runner::describeWeather(*weather);
-    }
-    return Status::success();
+    return runner::simulateCase(runCaseOf(options, initial, building),
+                                {.stream = input, .name = inputName, .weather = weather}, observers, summary);
 }
 
 Status runCommand(const RunOptions& options, Console& console) {
@@ -245,7 +212,7 @@ Status runCommand(const RunOptions& options, Console& console) {
         return status;
     }
     if (json != nullptr) {
-        *json << summaryToJson(summary).dump(2) << '\n';
+        *json << runner::summaryJsonText(summary);
     }
     if (!(status = outputs.commit()).ok()) {
         return status;

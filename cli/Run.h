@@ -15,6 +15,7 @@
 #include "model/Tervalo.h"
 #include "runner/BuildingDraw.h"
 #include "runner/Calendar.h"
+#include "runner/RunCase.h"
 #include "runner/Simulation.h"
 #include "runner/Status.h"
 #include "runner/Summary.h"
@@ -53,6 +54,10 @@ Status resolveParameters(const RunOptions& options, Parameters& parameters,
 // The site and collector of the run: --latitude and --longitude over the defaults.
 Site runSite(const RunOptions& options);
 
+// The case that `options` run from `initial` parameters and `building`.
+runner::RunCase runCaseOf(const RunOptions& options, const Parameters& initial,
+                          const runner::ResolvedBuilding& building);
+
 // Checks the options that do not depend on any file.
 Status validateRunOptions(const RunOptions& options);
 
@@ -63,7 +68,7 @@ Status validateRunOptions(const RunOptions& options);
 // `summary`, its months in the weather file's calendar. The draw-off of
 // --draw, or the reference draw-off of a described `building`, replaces the
 // source's own. `extra` observers (a trace, a report) watch the run too.
-// Opens no file but a --draw profile.
+// Runs through runner::simulateCase. Opens no file but a --draw profile.
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
                 RunSummary& summary, const runner::ResolvedBuilding& building = {},

@@ -4,7 +4,7 @@
 # over the #include lines of all folders, so that an include that points up
 # (hydraulics including solar, model including runner) stops the build.
 
-set(TERVALO_LAYERS core solar hydraulics storage model capi fmu weather loads runner report cli)
+set(TERVALO_LAYERS core solar hydraulics storage model capi fmu weather loads runner report cli python)
 set(TERVALO_LAYER_core_MAY_INCLUDE "")
 set(TERVALO_LAYER_solar_MAY_INCLUDE core)
 set(TERVALO_LAYER_hydraulics_MAY_INCLUDE core)
@@ -17,6 +17,8 @@ set(TERVALO_LAYER_loads_MAY_INCLUDE core)
 set(TERVALO_LAYER_runner_MAY_INCLUDE core solar hydraulics storage model weather loads)
 set(TERVALO_LAYER_report_MAY_INCLUDE core solar hydraulics storage model weather loads runner)
 set(TERVALO_LAYER_cli_MAY_INCLUDE core solar hydraulics storage model weather loads runner report)
+# The Python package's extension module: a host like cli/, beside it.
+set(TERVALO_LAYER_python_MAY_INCLUDE core solar hydraulics storage model weather loads runner report)
 
 # System and third-party headers a layer may not include: below cli/ nothing
 # parses arguments, handles signals or writes to a terminal, so that a Python
@@ -52,7 +54,8 @@ file(GLOB_RECURSE TERVALO_LAYER_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/loads/*.[ch] ${PROJECT_SOURCE_DIR}/loads/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/runner/*.[ch] ${PROJECT_SOURCE_DIR}/runner/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/report/*.[ch] ${PROJECT_SOURCE_DIR}/report/*.[ch]pp
-    ${PROJECT_SOURCE_DIR}/cli/*.[ch] ${PROJECT_SOURCE_DIR}/cli/*.[ch]pp)
+    ${PROJECT_SOURCE_DIR}/cli/*.[ch] ${PROJECT_SOURCE_DIR}/cli/*.[ch]pp
+    ${PROJECT_SOURCE_DIR}/python/*.[ch] ${PROJECT_SOURCE_DIR}/python/*.[ch]pp)
 
 add_custom_command(
     OUTPUT ${TERVALO_LAYER_STAMP}

@@ -1,6 +1,7 @@
 // tervalo._tervalo: the model for Python. One Model object owns a
 // tervalo::ModelInstance; the package's pure-Python layer (tervalo/model.py)
-// gives it names, mappings and messages.
+// gives it names, mappings and messages. Runs of the runner are in
+// TervaloRun.cpp.
 //
 // Every entry point checks its arguments and throws a Python exception; no
 // C++ exception leaves a function without pybind11 turning it into one.
@@ -290,6 +291,9 @@ std::vector<QuantityRow> meterRows() {
 }
 
 }  // namespace
+
+void defineRuns(py::module_& module);  // TervaloRun.cpp
+
 }  // namespace tervalo::python
 
 PYBIND11_MODULE(_tervalo, module) {
@@ -315,4 +319,6 @@ PYBIND11_MODULE(_tervalo, module) {
         .def("step", &PythonModel::step, py::arg("inputs"))
         .def("run", &PythonModel::run, py::arg("inputs"),
              py::arg("check_every") = tervalo::python::defaultCheckEvery, py::arg("out") = py::none());
+
+    tervalo::python::defineRuns(module);
 }

@@ -571,19 +571,6 @@ std::string SweepPlan::describe(const Variant& variant) const {
     return text;
 }
 
-Status resolveRunCase(RunCase& run) {
-    Status status = resolveBuilding(run.building, run.buildingLines, run.resolvedBuilding);
-    if (!status.ok()) {
-        return status;
-    }
-    run.parameters = run.fileParameters;
-    if (run.resolvedBuilding.described) {
-        applyBuilding(run.resolvedBuilding.description, run.parameters);
-    }
-    applySettings(run.settings, run.parameters);
-    return Status::success();
-}
-
 Status applyVariant(const SweepPlan& plan, const Variant& variant, const RunCase& base,
                     RunCase& run) {
     run = base;

@@ -30,34 +30,14 @@
 #include "model/Tervalo.h"
 #include "runner/BuildingDraw.h"
 #include "runner/ParameterSettings.h"
+#include "runner/RunCase.h"
 #include "runner/Status.h"
 #include "weather/SolarPosition.h"
 
 namespace tervalo::runner {
 
-// Everything that defines one run: its initial parameters, how they came
-// about, and the settings of the run around the model.
-//
-//   parameters = fileParameters, then the building (when one is described),
-//                then settings, then a variant's parameter values
-//
-// so that a variant changing the building re-derives the draw split under
-// the same --set values, as "tervalo run" with its options would.
-struct RunCase {
-    Parameters parameters = defaultParameters();      // initial parameters of the model, as resolved
-    Parameters fileParameters = defaultParameters();  // the defaults and the parameter file's lines
-    std::vector<NamedText> buildingLines;             // the parameter file's dwellings and occupants lines
-    std::vector<ParameterSetting> settings;           // written after the building (--set)
-    BuildingDrawOptions building;                     // dwellings, occupants and the draw-off source
-    ResolvedBuilding resolvedBuilding;                // the building in force, as resolved
-    std::string inputPath;                            // input CSV, "-" for standard input; empty: the reference year
-    long inputStepSeconds = stepSeconds;              // model time each input row lasts, a multiple of the step
-    long steps = 0;                                   // at most this many steps; 0: the whole input or one year
-    Site site;                                        // location and collector of the reference year
-};
-
-// Derives `run.parameters` and `run.resolvedBuilding` from the rest.
-Status resolveRunCase(RunCase& run);
+// RunCase, everything that defines one run, and resolveRunCase() are in
+// runner/RunCase.h.
 
 // A run-level setting that a variant may change besides the parameters. One
 // row per setting in runSettingTable(): a front end that adds a setting to

@@ -6,6 +6,9 @@ hot-water plant, from Python.
     model.parameters["collectorArea"] = 80.0
     meters = model.run(inputs)  # (n, 6) float64 inputs -> (n, 33) meters
 
+    result = tervalo.run(params={"collectorArea": 80.0})  # as `tervalo run`
+    result.summary["indicators"], result.meters, result.monthly
+
 The tables of the model: ``PARAMETERS`` (name, unit, default, meaning),
 ``INPUTS`` and ``METERS`` (name, unit, meaning), and their names alone in
 ``PARAMETER_NAMES``, ``INPUT_NAMES`` and ``METER_NAMES``.
@@ -24,6 +27,7 @@ from .model import (
     Parameters,
     Quantity,
 )
+from .run import RUN_OPTIONS, ParameterWarning, RunResult, run
 
 __version__ = "0.1.0"
 
@@ -39,4 +43,8 @@ __all__ = [
     "Parameter",
     "Parameters",
     "Quantity",
+    "RUN_OPTIONS",
+    "ParameterWarning",
+    "RunResult",
+    "run",
 ]

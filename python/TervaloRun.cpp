@@ -1,0 +1,334 @@
+// tervalo._tervalo, runs: a case of the runner (runner/RunCase.h) built
+// from Python and run by runner::simulateCase, the function behind
+// `tervalo run`, so that a run gives the program's figures bit for bit.
+//
+// A run works without the GIL. It takes the GIL back every checkEvery steps
+// to look for a Ctrl-C, and stops at the next input row when its cancel
+// token is set (a sweep's other threads set it). Statuses become the Python
+// exceptions a user expects, with the runner's message.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "model/ParameterTable.h"
+#include "runner/BuildingDraw.h"
+#include "runner/InputFile.h"
+#include "runner/ParameterSettings.h"
+#include "runner/ReferenceYear.h"
+#include "runner/RunCase.h"
+#include "runner/SummaryJson.h"
+
+namespace py = pybind11;
+
+namespace tervalo::python {
+namespace {
+
+using runner::Status;
+using runner::StatusCode;
+
+// Steps between two looks for a pending signal, as in Model.run.
+constexpr long signalCheckEvery = 65536;
+
+// tervalo._tervalo.Cancelled, raised by a run whose cancel token was set;
+// created on import and kept for the life of the process.
+PyObject* cancelledError = nullptr;
+
+bool pathMissing(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && !std::filesystem::exists(path, error) && !error;
+}
+
+// Throws the exception that `status` stands for; `path` is the file the
+// failure may concern, so that a missing file gives FileNotFoundError.
+[[noreturn]] void raiseStatus(const Status& status, const std::string& path = {}) {
+    switch (status.code) {
+        case StatusCode::badInput:
+            throw py::value_error(status.message);
+        case StatusCode::fileFailure:
+            if (pathMissing(path)) {
+                PyErr_SetString(PyExc_FileNotFoundError, status.message.c_str());
+            } else {
+                PyErr_SetString(PyExc_OSError, status.message.c_str());
+            }
+            throw py::error_already_set();
+        case StatusCode::success:
+        case StatusCode::internalError:
+            break;
+    }
+    throw std::runtime_error(status.message);
+}
+
+const char* nonFiniteName(double value) { return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf"); }
+
+// A case of the runner, as the package's tervalo.run fills it: the
+// parameter file is read and the case resolved by resolve(), in the order of
+// the program's --params, --dwellings and --set.
+struct PythonCase {
+    runner::RunCase run;
+    std::string parameterFile;  // "name = value" lines; empty: none
+
+    void setParameter(const std::string& name, double value) {
+        const ParameterInfo* parameter = findParameter(name);
+        if (parameter == nullptr) {
+            throw py::key_error(runner::unknownParameterMessage(name));
+        }
+        if (!std::isfinite(value)) {
+            throw py::value_error("value of " + name + ": '" + nonFiniteName(value) +
+                                  "' is not a finite number");
+        }
+        run.settings.push_back({parameter, value});
+    }
+
+    // The parameter file read, the site and the draw-off checked and the
+    // initial parameters derived.
+    void resolve() {
+        if (Status status = runner::checkSite(run.site, ""); !status.ok()) {
+            raiseStatus(status);
+        }
+        if (Status status = runner::validateDraw(run.building); !status.ok()) {
+            raiseStatus(status);
+        }
+        run.fileParameters = defaultParameters();
+        run.buildingLines.clear();
+        if (!parameterFile.empty()) {
+            std::vector<runner::ParameterSetting> fileSettings;
+            const Status status = runner::loadParameterFile(parameterFile, fileSettings, runner::buildingLineNames,
+                                                            &run.buildingLines);
+            if (!status.ok()) {
+                raiseStatus(status, parameterFile);
+            }
+            runner::applySettings(fileSettings, run.fileParameters);
+        }
+        if (Status status = runner::resolveRunCase(run); !status.ok()) {
+            raiseStatus(status);
+        }
+    }
+
+    // A parameter of the case as resolved.
+    double parameter(const std::string& name) {
+        const ParameterInfo* parameter = findParameter(name);
+        if (parameter == nullptr) {
+            throw py::key_error(runner::unknownParameterMessage(name));
+        }
+        resolve();
+        return run.parameters.*parameter->field;
+    }
+};
+
+// The reference year of one site, computed once and shared by the runs
+// that a worker or a thread pool makes over it.
+struct PythonReferenceYear {
+    Site site;
+    std::shared_ptr<const runner::ReferenceYear> year;
+
+    explicit PythonReferenceYear(const PythonCase& forCase)
+        : site(forCase.run.site),
+          year(std::make_shared<const runner::ReferenceYear>(runner::ReferenceYearOptions{.site = site})) {}
+};
+
+struct CancelToken {
+    std::atomic<bool> flag{false};
+};
+
+// The meters every `every` steps and after the last one, as the meter CSV
+// has its rows (runner/Observers.h); a Ctrl-C looked for on the way.
+class PythonObserver : public runner::RunObserver {
+public:
+    PythonObserver(long every, std::atomic<bool>& cancel) : every_(every), cancel_(cancel) {}
+
+    void start(long plannedSteps) override {
+        if (every_ > 0 && plannedSteps > 0) {
+            times_.reserve(static_cast<std::size_t>(plannedSteps / every_ + 1));
+            meters_.reserve(times_.capacity() * meterCount);
+        }
+    }
+    void warn(const std::string& message) override { warnings_.push_back(message); }
+    void afterStep(long stepsDone, const MeterArray& meters) override {
+        if (every_ > 0 && stepsDone % every_ == 0) {
+            keep(stepsDone, meters);
+        }
+        if (stepsDone % signalCheckEvery == 0) {
+            const py::gil_scoped_acquire acquire;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted_ = true;
+                cancel_.store(true);
+                // The error stays pending until the run returns.
+            }
+        }
+    }
+    void finish(long stepsDone, const MeterArray& meters) override {
+        if (every_ > 0 && (times_.empty() || times_.back() != stepsDone * stepSeconds)) {
+            keep(stepsDone, meters);
+        }
+    }
+
+    bool interrupted() const { return interrupted_; }
+    std::vector<long long>& times() { return times_; }
+    std::vector<double>& meters() { return meters_; }
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+private:
+    void keep(long stepsDone, const MeterArray& meters) {
+        times_.push_back(static_cast<long long>(stepsDone) * stepSeconds);
+        meters_.insert(meters_.end(), meters.begin(), meters.end());
+    }
+
+    long every_;                         // steps between two rows; 0: no rows
+    std::atomic<bool>& cancel_;          // set on a Ctrl-C
+    bool interrupted_ = false;           // a Ctrl-C arrived
+    std::vector<long long> times_;       // end of each row's last step, s
+    std::vector<double> meters_;         // 33 meters per row
+    std::vector<std::string> warnings_;  // parameter warnings with where they arose
+};
+
+// A vector handed to numpy without a copy.
+template <typename T>
+py::array_t<T> toArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
+    auto* owned = new std::vector<T>(std::move(values));
+    py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>(shape, owned->data(), owner);
+}
+
+// Runs `forCase`; returns the meter rows, the summary as the JSON text of
+// `tervalo run --json`, and the parameter warnings.
+py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYear* year,
+                  CancelToken* cancel, const py::object& inputText) {
+    PythonCase resolved = forCase;
+    resolved.resolve();
+    const runner::RunCase& run = resolved.run;
+    if (every < 0) {
+        throw py::value_error("every " + std::to_string(every) + ": must be a positive number of steps");
+    }
+    if (run.inputPath == "-") {
+        throw py::value_error("input '-': standard input is not read from Python; give a path");
+    }
+    runner::CaseInput input;
+    std::ifstream file;
+    std::istringstream text;
+    if (!run.inputPath.empty()) {
+        input.name = run.inputPath;
+        if (!inputText.is_none()) {
+            text.str(std::string(py::bytes(inputText)));
+            input.stream = &text;
+        } else {
+            const Status status = runner::openInputFile(run.inputPath, file);
+            if (!status.ok()) {
+                raiseStatus(status, run.inputPath);
+            }
+            input.stream = &file;
+        }
+    } else if (year != nullptr) {
+        if (std::memcmp(&year->site, &run.site, sizeof(Site)) != 0) {
+            throw py::value_error("the reference year given is not that of the case's site");
+        }
+        input.year = year->year.get();
+    }
+
+    CancelToken ownToken;
+    std::atomic<bool>& flag = cancel != nullptr ? cancel->flag : ownToken.flag;
+    PythonObserver observer(every, flag);
+    runner::RunObserver* observers[] = {&observer};
+    runner::RunSummary summary;
+    Status status;
+    {
+        const py::gil_scoped_release release;
+        status = runner::simulateCase(run, input, observers, summary, &flag);
+    }
+    if (observer.interrupted()) {
+        throw py::error_already_set();
+    }
+    if (!status.ok()) {
+        if (flag.load()) {
+            PyErr_SetString(cancelledError, status.message.c_str());
+            throw py::error_already_set();
+        }
+        raiseStatus(status);
+    }
+
+    py::dict result;
+    const auto rows = static_cast<py::ssize_t>(observer.times().size());
+    result["time"] = toArray(std::move(observer.times()), {rows});
+    result["meters"] = toArray(std::move(observer.meters()), {rows, static_cast<py::ssize_t>(meterCount)});
+    result["summary"] = runner::summaryJsonText(summary);
+    result["warnings"] = observer.warnings();
+    return result;
+}
+
+template <double Site::*field>
+void defineSiteField(py::class_<PythonCase>& cls, const char* name) {
+    cls.def_property(
+        name, [](const PythonCase& c) { return c.run.site.*field; },
+        [](PythonCase& c, double value) { c.run.site.*field = value; });
+}
+
+}  // namespace
+
+void defineRuns(py::module_& module) {
+    cancelledError = PyErr_NewException("tervalo._tervalo.Cancelled", PyExc_RuntimeError, nullptr);
+    if (cancelledError == nullptr) {
+        throw py::error_already_set();
+    }
+    module.attr("Cancelled") = py::handle(cancelledError);
+
+    py::class_<PythonCase> runCase(module, "RunCase");
+    runCase.def(py::init<>())
+        .def("set_parameter", &PythonCase::setParameter, py::arg("name"), py::arg("value"))
+        .def("parameter", &PythonCase::parameter, py::arg("name"))
+        .def("resolve", &PythonCase::resolve)
+        .def_readwrite("parameter_file", &PythonCase::parameterFile)
+        .def_property(
+            "input_path", [](const PythonCase& c) { return c.run.inputPath; },
+            [](PythonCase& c, const std::string& path) { c.run.inputPath = path; })
+        .def_property(
+            "input_step", [](const PythonCase& c) { return c.run.inputStepSeconds; },
+            [](PythonCase& c, long seconds) { c.run.inputStepSeconds = seconds; })
+        .def_property(
+            "steps", [](const PythonCase& c) { return c.run.steps; },
+            [](PythonCase& c, long steps) { c.run.steps = steps; })
+        .def_property(
+            "dwellings", [](const PythonCase& c) { return c.run.building.dwellings; },
+            [](PythonCase& c, const std::string& text) { c.run.building.dwellings = text; })
+        .def_property(
+            "occupants", [](const PythonCase& c) { return c.run.building.occupants; },
+            [](PythonCase& c, const std::string& text) { c.run.building.occupants = text; })
+        .def_property(
+            "draw", [](const PythonCase& c) { return c.run.building.draw; },
+            [](PythonCase& c, const std::string& text) { c.run.building.draw = text; })
+        .def_property(
+            "litres_per_person", [](const PythonCase& c) { return c.run.building.litresPerPerson; },
+            [](PythonCase& c, double litres) { c.run.building.litresPerPerson = litres; })
+        .def_property(
+            "seed", [](const PythonCase& c) { return c.run.building.seed; },
+            [](PythonCase& c, std::optional<std::uint64_t> seed) { c.run.building.seed = seed; });
+    defineSiteField<&Site::latitude>(runCase, "latitude");
+    defineSiteField<&Site::longitude>(runCase, "longitude");
+    defineSiteField<&Site::timeZone>(runCase, "time_zone");
+    defineSiteField<&Site::collectorTilt>(runCase, "tilt");
+    defineSiteField<&Site::collectorAzimuth>(runCase, "azimuth");
+
+    py::class_<PythonReferenceYear>(module, "ReferenceYear")
+        .def(py::init<const PythonCase&>(), py::arg("case"), py::call_guard<py::gil_scoped_release>());
+
+    py::class_<CancelToken>(module, "CancelToken")
+        .def(py::init<>())
+        .def("set", [](CancelToken& token) { token.flag.store(true); })
+        .def_property_readonly("is_set", [](const CancelToken& token) { return token.flag.load(); });
+
+    module.def("simulate", &simulate, py::arg("case"), py::arg("every"), py::arg("year") = nullptr,
+               py::arg("cancel") = nullptr, py::arg("input_text") = py::none());
+}
+
+}  // namespace tervalo::python

@@ -1,0 +1,120 @@
+#include "runner/RunCase.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "loads/ReferenceDrawOff.h"
+#include "runner/DrawOffSource.h"
+#include "runner/Observers.h"
+#include "runner/PlantFigures.h"
+#include "runner/Sources.h"
+
+namespace tervalo::runner {
+
+namespace {
+
+// Another source's rows until `cancel` is set.
+class CancellableSource : public InputSource {
+public:
+    CancellableSource(InputSource& source, const std::atomic<bool>& cancel)
+        : source_(source), cancel_(cancel) {}
+
+    Status open() override { return source_.open(); }
+    bool next(SourceRow& row, Status& status) override {
+        if (cancel_.load(std::memory_order_relaxed)) {
+            status = {StatusCode::internalError, "the run was cancelled"};
+            return false;
+        }
+        return source_.next(row, status);
+    }
+    long plannedSteps() const override { return source_.plannedSteps(); }
+    std::string where() const override { return source_.where(); }
+
+private:
+    InputSource& source_;
+    const std::atomic<bool>& cancel_;
+};
+
+}  // namespace
+
+Status resolveRunCase(RunCase& run) {
+    Status status = resolveBuilding(run.building, run.buildingLines, run.resolvedBuilding);
+    if (!status.ok()) {
+        return status;
+    }
+    run.parameters = run.fileParameters;
+    if (run.resolvedBuilding.described) {
+        applyBuilding(run.resolvedBuilding.description, run.parameters);
+    }
+    applySettings(run.settings, run.parameters);
+    return Status::success();
+}
+
+Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
+                    RunSummary& summary, const std::atomic<bool>* cancel) {
+    if (run.inputStepSeconds <= 0 || run.inputStepSeconds % stepSeconds != 0) {
+        return Status::badInput("input step " + std::to_string(run.inputStepSeconds) +
+                                " s: must be a positive multiple of 60 seconds, the model step");
+    }
+    if (run.steps < 0) {
+        return Status::badInput("steps " + std::to_string(run.steps) + ": must not be negative");
+    }
+    MonthEndObserver monthEnds(input.weather != nullptr ? weatherCalendar(input.weather->site)
+                                                        : calendar::MonthCalendar{});
+    PlantFiguresObserver plant;
+    std::vector<RunObserver*> all(observers.begin(), observers.end());
+    all.push_back(&monthEnds);
+    all.push_back(&plant);
+
+    std::unique_ptr<DrawOffProfile> drawOff;
+    if (replacesDrawOff(run.building, run.resolvedBuilding, input.stream != nullptr)) {
+        Status status = makeDrawOffProfile(run.building, run.resolvedBuilding.description, run.parameters, drawOff);
+        if (!status.ok()) {
+            return status;
+        }
+    }
+
+    std::optional<CsvSource> csv;
+    std::optional<ReferenceDrawOff> referenceDrawOff;
+    std::optional<WeatherSource> weather;
+    std::optional<ReferenceYear> ownYear;
+    std::optional<ReferenceYearSource> reference;
+    InputSource* source = nullptr;
+    if (input.stream != nullptr) {
+        source = &csv.emplace(*input.stream, input.name, run.inputStepSeconds / stepSeconds);
+    } else if (input.weather != nullptr) {
+        const long steps = run.steps != 0 ? run.steps : static_cast<long>(input.weather->site.steps);
+        source = &weather.emplace(input.weather->site, input.weather->plane, referenceDrawOff.emplace(), steps);
+    } else {
+        const ReferenceYear* year = input.year;
+        if (year == nullptr) {
+            year = &ownYear.emplace(ReferenceYearOptions{.site = run.site});
+        }
+        const long steps = run.steps != 0 ? run.steps : ReferenceYear::stepCount;
+        source = &reference.emplace(*year, steps);
+    }
+    std::optional<DrawOffSource> withDrawOff;
+    if (drawOff != nullptr) {
+        source = &withDrawOff.emplace(*source, *drawOff);
+    }
+    std::optional<CancellableSource> cancellable;
+    if (cancel != nullptr) {
+        source = &cancellable.emplace(*source, *cancel);
+    }
+
+    Simulation simulation(run.parameters);
+    Status status = simulation.run(*source, all, run.steps);
+    if (!status.ok()) {
+        return status;
+    }
+    summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
+                           simulation.parameters().collectorArea, monthEnds.months());
+    summary.plant = plant.figures();
+    if (input.weather != nullptr) {
+        summary.weather = describeWeather(*input.weather);
+    }
+    return Status::success();
+}
+
+}  // namespace tervalo::runner

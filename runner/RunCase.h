@@ -1,0 +1,83 @@
+// One run as every host describes it: the initial parameters and how they
+// came about, the settings of the run around the model, and the one
+// function that runs it.
+//
+//   source    the input CSV (its rows held inputStepSeconds each), a weather
+//             file's series, or else the reference year of `site`, each
+//             repeated past its end; the draw-off of `building` put over it
+//             (runner/BuildingDraw.h)
+//   run       runner::Simulation over the source, at most `steps` steps
+//   summary   the meters at every month's end and after the last step,
+//             summarised (runner/Summary.h), with the plant's comfort,
+//             stagnation and extreme temperatures (runner/PlantFigures.h)
+//
+// The tervalo program and the Python package run their cases through
+// simulateCase(), so that a case gives the same figures, bit for bit, from
+// both; a sweep's workers run the same steps over inputs they share. A
+// setting added here is added to all of them.
+#pragma once
+
+#include <atomic>
+#include <istream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Step.h"
+#include "model/Tervalo.h"
+#include "runner/BuildingDraw.h"
+#include "runner/ParameterSettings.h"
+#include "runner/ReferenceYear.h"
+#include "runner/Simulation.h"
+#include "runner/Status.h"
+#include "runner/Summary.h"
+#include "runner/WeatherSource.h"
+#include "weather/SolarPosition.h"
+
+namespace tervalo::runner {
+
+// Everything that defines one run: its initial parameters, how they came
+// about, and the settings of the run around the model.
+//
+//   parameters = fileParameters, then the building (when one is described),
+//                then settings, then a variant's parameter values
+//
+// so that a variant changing the building re-derives the draw split under
+// the same --set values, as "tervalo run" with its options would.
+struct RunCase {
+    Parameters parameters = defaultParameters();      // initial parameters of the model, as resolved
+    Parameters fileParameters = defaultParameters();  // the defaults and the parameter file's lines
+    std::vector<NamedText> buildingLines;             // the parameter file's dwellings and occupants lines
+    std::vector<ParameterSetting> settings;           // written after the building (--set)
+    BuildingDrawOptions building;                     // dwellings, occupants and the draw-off source
+    ResolvedBuilding resolvedBuilding;                // the building in force, as resolved
+    std::string inputPath;                            // input CSV, "-" for standard input; empty: the reference year
+    long inputStepSeconds = stepSeconds;              // model time each input row lasts, a multiple of the step
+    long steps = 0;                                   // at most this many steps; 0: the whole input or one year
+    Site site;                                        // location and collector of the reference year
+};
+
+// Derives `run.parameters` and `run.resolvedBuilding` from the rest.
+Status resolveRunCase(RunCase& run);
+
+// What a case runs over, opened or prepared by the host: the input CSV's
+// stream and its name in messages, or a weather file's series, or neither
+// for the reference year. `year`, when not null, is the reference year of
+// the case's site computed beforehand (a host that runs many cases keeps
+// it); otherwise simulateCase computes it.
+struct CaseInput {
+    std::istream* stream = nullptr;             // the input CSV of run.inputPath; null: none
+    std::string name;                           // the CSV's name in messages
+    const PreparedWeather* weather = nullptr;   // a weather file made into the plane's series; null: none
+    const ReferenceYear* year = nullptr;        // the reference year of run.site, or null
+};
+
+// Runs `run` from run.parameters over `input`, shows every step to
+// `observers` and fills `summary` (its months in the weather file's
+// calendar). When `cancel` is set during the run, the run stops before its
+// next input row and the status says it was cancelled. Opens no file but
+// the draw-off profile that run.building names.
+Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
+                    RunSummary& summary, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace tervalo::runner

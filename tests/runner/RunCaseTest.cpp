@@ -1,0 +1,92 @@
+// One case for every host: a reference year computed beforehand gives the
+// bits of one computed by the run; the cancel flag stops a run at its next
+// row and the observers are abandoned; a bad input step is refused.
+#include "runner/RunCase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "support/Bits.h"
+
+namespace tervalo::runner {
+namespace {
+
+using tervalo::testing::sameBits;
+
+// Counts the steps it sees; cancels the run after `cancelAfter` of them.
+class CountingObserver : public RunObserver {
+public:
+    CountingObserver(std::atomic<bool>* cancel, long cancelAfter) : cancel_(cancel), cancelAfter_(cancelAfter) {}
+    void afterStep(long stepsDone, const MeterArray&) override {
+        steps = stepsDone;
+        if (cancel_ != nullptr && stepsDone == cancelAfter_) {
+            cancel_->store(true);
+        }
+    }
+    void finish(long, const MeterArray&) override { finished = true; }
+    void abandon(long) override { abandoned = true; }
+
+    long steps = 0;
+    bool finished = false;
+    bool abandoned = false;
+
+private:
+    std::atomic<bool>* cancel_;
+    long cancelAfter_;
+};
+
+RunCase dayAtAnotherSite() {
+    RunCase run;
+    run.steps = 1440;
+    run.site.latitude = 40.0;
+    run.site.collectorTilt = 30.0;
+    run.parameters.collectorArea = 60.0;
+    return run;
+}
+
+TEST(RunCase, AReferenceYearComputedBeforehandGivesTheSameBits) {
+    const RunCase run = dayAtAnotherSite();
+    const ReferenceYear year(ReferenceYearOptions{.site = run.site});
+    RunSummary own;
+    RunSummary shared;
+    CountingObserver a(nullptr, 0);
+    CountingObserver b(nullptr, 0);
+    RunObserver* first[] = {&a};
+    RunObserver* second[] = {&b};
+    ASSERT_TRUE(simulateCase(run, {}, first, own).ok());
+    ASSERT_TRUE(simulateCase(run, {.year = &year}, second, shared).ok());
+    EXPECT_EQ(own.stepCount, 1440);
+    for (std::size_t channel = 0; channel < meterCount; ++channel) {
+        EXPECT_TRUE(sameBits(own.totals[channel], shared.totals[channel])) << channel;
+    }
+    EXPECT_TRUE(a.finished && b.finished);
+}
+
+TEST(RunCase, TheCancelFlagStopsTheRunAtItsNextRow) {
+    RunCase run = dayAtAnotherSite();
+    std::atomic<bool> cancel{false};
+    CountingObserver observer(&cancel, 100);
+    RunObserver* observers[] = {&observer};
+    RunSummary summary;
+    const Status status = simulateCase(run, {}, observers, summary, &cancel);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.message, "the run was cancelled");
+    EXPECT_EQ(observer.steps, 100);
+    EXPECT_TRUE(observer.abandoned);
+    EXPECT_FALSE(observer.finished);
+}
+
+TEST(RunCase, AnInputStepThatIsNoMultipleOfTheStepIsRefused) {
+    RunCase run = dayAtAnotherSite();
+    run.inputStepSeconds = 90;
+    std::istringstream csv("irradianceTotal\n0\n");
+    RunSummary summary;
+    const Status status = simulateCase(run, {.stream = &csv, .name = "in.csv"}, {}, summary);
+    EXPECT_EQ(status.code, StatusCode::badInput);
+    EXPECT_EQ(status.message, "input step 90 s: must be a positive multiple of 60 seconds, the model step");
+}
+
+}  // namespace
+}  // namespace tervalo::runner
