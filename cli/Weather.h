@@ -7,6 +7,7 @@
 
 #include "cli/Console.h"
 #include "runner/Status.h"
+#include "runner/WeatherOptions.h"
 #include "runner/WeatherSource.h"
 #include "weather/Spa.h"
 
@@ -14,21 +15,8 @@ namespace tervalo::cli {
 
 using runner::Status;
 
-// How a weather file becomes the model's inputs.
-struct WeatherOptions {
-    std::string path;                  // EPW or TMY3 file; empty: none
-    std::optional<double> latitude;    // degrees north; empty: the file's
-    std::optional<double> longitude;   // degrees east; empty: the file's
-    std::optional<double> timeZone;    // hours ahead of UTC of the file's clock; empty: the file's
-    std::optional<double> albedo;      // ground reflectance; empty: the file's, else 0.2
-    std::string sky = "perez";         // isotropic, hdkr or perez
-    std::string coldWater = "correlation";  // correlation, ground or a temperature in degC
-    double deltaT = weather::defaultDeltaT;  // TT - UT, s
-};
-
-// Checks the options and turns them into the two stages' options.
-Status resolveWeatherOptions(const WeatherOptions& options, double tilt, double azimuth,
-                             weather::SiteOptions& site, weather::PlaneOptions& plane);
+using runner::WeatherOptions;
+using runner::resolveWeatherOptions;
 
 // Reads the file and computes its series for the plane; warns on `console.err`.
 Status loadWeather(const WeatherOptions& options, double tilt, double azimuth, Console& console,

@@ -30,6 +30,8 @@
 #include "runner/ReferenceYear.h"
 #include "runner/RunCase.h"
 #include "runner/SummaryJson.h"
+#include "runner/WeatherOptions.h"
+#include "runner/WeatherSource.h"
 
 namespace py = pybind11;
 
@@ -139,6 +141,34 @@ struct PythonReferenceYear {
           year(std::make_shared<const runner::ReferenceYear>(runner::ReferenceYearOptions{.site = site})) {}
 };
 
+// A weather file read and made into one plane's series, shared by the runs
+// over it (a Dask worker keeps one per file and options).
+struct PythonWeather {
+    std::shared_ptr<const runner::PreparedWeather> prepared;
+    std::vector<std::string> warnings;  // the file's, "PATH: ..."
+
+    PythonWeather(const runner::WeatherOptions& options, double tilt, double azimuth) {
+        weather::SiteOptions site;
+        weather::PlaneOptions plane;
+        Status status = runner::resolveWeatherOptions(options, tilt, azimuth, site, plane);
+        if (!status.ok()) {
+            raiseStatus(status);
+        }
+        auto read = std::make_shared<runner::PreparedWeather>();
+        {
+            const py::gil_scoped_release release;
+            status = runner::prepareWeather(options.path, site, plane, *read);
+        }
+        if (!status.ok()) {
+            raiseStatus(status, options.path);
+        }
+        for (const std::string& warning : read->summary.warnings) {
+            warnings.push_back(options.path + ": " + warning);
+        }
+        prepared = std::move(read);
+    }
+};
+
 struct CancelToken {
     std::atomic<bool> flag{false};
 };
@@ -205,7 +235,7 @@ py::array_t<T> toArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
 // Runs `forCase`; returns the meter rows, the summary as the JSON text of
 // `tervalo run --json`, and the parameter warnings.
 py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYear* year,
-                  CancelToken* cancel, const py::object& inputText) {
+                  const PythonWeather* weather, CancelToken* cancel, const py::object& inputText) {
     PythonCase resolved = forCase;
     resolved.resolve();
     const runner::RunCase& run = resolved.run;
@@ -230,6 +260,8 @@ py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYe
             }
             input.stream = &file;
         }
+    } else if (weather != nullptr) {
+        input.weather = weather->prepared.get();
     } else if (year != nullptr) {
         if (std::memcmp(&year->site, &run.site, sizeof(Site)) != 0) {
             throw py::value_error("the reference year given is not that of the case's site");
@@ -327,8 +359,27 @@ void defineRuns(py::module_& module) {
         .def("set", [](CancelToken& token) { token.flag.store(true); })
         .def_property_readonly("is_set", [](const CancelToken& token) { return token.flag.load(); });
 
+    py::class_<PythonWeather>(module, "Weather")
+        .def(py::init([](const std::string& path, std::optional<double> latitude, std::optional<double> longitude,
+                         std::optional<double> timeZone, std::optional<double> albedo, const std::string& sky,
+                         const std::string& coldWater, std::optional<double> deltaT, double tilt, double azimuth) {
+                 runner::WeatherOptions options;
+                 options.path = path;
+                 options.latitude = latitude;
+                 options.longitude = longitude;
+                 options.timeZone = timeZone;
+                 options.albedo = albedo;
+                 options.sky = sky;
+                 options.coldWater = coldWater;
+                 options.deltaT = deltaT.value_or(options.deltaT);
+                 return std::make_unique<PythonWeather>(options, tilt, azimuth);
+             }),
+             py::arg("path"), py::arg("latitude"), py::arg("longitude"), py::arg("time_zone"), py::arg("albedo"),
+             py::arg("sky"), py::arg("cold_water"), py::arg("delta_t"), py::arg("tilt"), py::arg("azimuth"))
+        .def_readonly("warnings", &PythonWeather::warnings);
+
     module.def("simulate", &simulate, py::arg("case"), py::arg("every"), py::arg("year") = nullptr,
-               py::arg("cancel") = nullptr, py::arg("input_text") = py::none());
+               py::arg("weather") = nullptr, py::arg("cancel") = nullptr, py::arg("input_text") = py::none());
 }
 
 }  // namespace tervalo::python

@@ -27,7 +27,7 @@ from .model import (
     Parameters,
     Quantity,
 )
-from .run import RUN_OPTIONS, ParameterWarning, RunResult, run
+from .run import RUN_OPTIONS, ParameterWarning, RunResult, WeatherWarning, run
 
 __version__ = "0.1.0"
 
@@ -46,5 +46,6 @@ __all__ = [
     "RUN_OPTIONS",
     "ParameterWarning",
     "RunResult",
+    "WeatherWarning",
     "run",
 ]

@@ -31,25 +31,37 @@ class ParameterWarning(UserWarning):
     with where it arose (the program prints these on standard error)."""
 
 
-# The settings of a run around the model besides its parameters: the
-# keyword of tervalo.run, the field of the runner's case it sets, and its
-# meaning. A setting the runner gains is one more row.
+class WeatherWarning(UserWarning):
+    """Something in a weather file that the run goes on with (dropped energy,
+    filled values), as the program prints it."""
+
+
+# The settings of a run around the model besides its parameters, by the
+# keyword of tervalo.run, with their meaning; the program's option of the
+# same name (input_step is --input-step). A setting the runner gains is one
+# more row here and one line where make_spec hands it over.
 RUN_OPTIONS = {
-    "dwellings": ("dwellings", "dwellings of each of the four types, as 10,10,10,10 or four numbers"),
-    "occupants": ("occupants", "people in one dwelling of each type, as 1,2,3,4 or four numbers"),
-    "draw": ("draw", "draw-off source: reference, tapping:M|L|XL|XXL, stochastic or a profile CSV"),
-    "litres_per_person": ("litres_per_person", "water one person draws a day, l, for reference and stochastic"),
-    "seed": ("seed", "seed of the tapping shifts and the stochastic draws"),
-    "input_step": ("input_step", "seconds of model time each row of the weather file lasts, a multiple of 60"),
-    "latitude": ("latitude", "site latitude of the reference year, degrees north"),
-    "longitude": ("longitude", "site longitude of the reference year, degrees east"),
-    "time_zone": ("time_zone", "hours ahead of UTC of the site's local standard time"),
-    "tilt": ("tilt", "collector tilt, degrees from horizontal"),
-    "azimuth": ("azimuth", "collector azimuth, degrees from south, west positive"),
+    "input": "input CSV of the six inputs, instead of a weather file or the reference year",
+    "input_step": "seconds of model time each row of the input CSV lasts, a multiple of 60",
+    "dwellings": "dwellings of each of the four types, as 10,10,10,10 or four numbers",
+    "occupants": "people in one dwelling of each type, as 1,2,3,4 or four numbers",
+    "draw": "draw-off source: reference, tapping:M|L|XL|XXL, stochastic or a profile CSV",
+    "litres_per_person": "water one person draws a day, l, for reference and stochastic",
+    "seed": "seed of the tapping shifts and the stochastic draws",
+    "latitude": "site latitude, degrees north: the reference year's, or instead of the weather file's",
+    "longitude": "site longitude, degrees east: the reference year's, or instead of the weather file's",
+    "tilt": "collector tilt, degrees from horizontal",
+    "azimuth": "collector azimuth, degrees from south, west positive",
+    "time_zone": "hours ahead of UTC of the weather file's clock, instead of the file's",
+    "albedo": "ground reflectance, 0 to 1, instead of the weather file's",
+    "sky": "sky model of the diffuse irradiance: isotropic, hdkr or perez",
+    "cold_water": "cold water: correlation, ground or a temperature in degC",
+    "delta_t": "TT - UT for the sun's position, s",
 }
 
-# The settings that only the reference year uses.
-_SITE_OPTIONS = ("latitude", "longitude", "time_zone", "tilt", "azimuth")
+_PLACE_OPTIONS = ("latitude", "longitude", "tilt", "azimuth")
+_WEATHER_OPTIONS = ("time_zone", "albedo", "sky", "cold_water", "delta_t")
+_WEATHER_DEFAULTS = {"sky": "perez", "cold_water": "correlation"}
 
 
 def _whole_number(name, value):
@@ -60,6 +72,12 @@ def _whole_number(name, value):
     return int(value)
 
 
+def _number(name, value):
+    if isinstance(value, (str, bytes, bool)) or not isinstance(value, (int, float, np.number)):
+        raise TypeError(f"{name} takes a number, not {value!r}")
+    return float(value)
+
+
 def _per_type(name, value):
     """The text "N1,N2,N3,N4" of a value for each dwelling type."""
     if isinstance(value, str):
@@ -67,15 +85,30 @@ def _per_type(name, value):
     try:
         values = list(value)
     except TypeError:
-        raise TypeError(f"{name} takes four numbers or their text, as 8,8,6,2; not {value!r}") from None
-    if any(isinstance(v, (str, bytes, bool)) or not isinstance(v, (int, float, np.number)) for v in values):
+        values = None
+    if values is None or any(isinstance(v, (str, bytes, bool)) or not isinstance(v, (int, float, np.number))
+                             for v in values):
         raise TypeError(f"{name} takes four numbers or their text, as 8,8,6,2; not {value!r}")
     return ",".join(repr(float(v)) for v in values)
 
 
-def make_case(weather=None, params=None, steps=None, **options):
-    """The runner's case of a run: parameters, weather and run settings.
-    Raises the errors that tervalo.run documents."""
+class RunSpec:
+    """What one run needs: the runner's case and, for a weather file, how to
+    read it. Made by make_spec from tervalo.run's arguments."""
+
+    def __init__(self, case, weather):
+        self.case = case        # _tervalo.RunCase
+        self.weather = weather  # keywords of _tervalo.Weather, or None
+
+
+def make_spec(weather=None, params=None, steps=None, **options):
+    """The RunSpec of tervalo.run's arguments; raises the errors it documents."""
+    for name in options:
+        if name not in RUN_OPTIONS:
+            suggestion = nearest_name(name, RUN_OPTIONS)
+            hint = f"; did you mean '{suggestion}'?" if suggestion else ""
+            raise TypeError(f"unknown run option '{name}'{hint}")
+    options = {name: value for name, value in options.items() if value is not None}
     case = _tervalo.RunCase()
     if params is not None:
         if isinstance(params, (str, os.PathLike)):
@@ -84,46 +117,64 @@ def make_case(weather=None, params=None, steps=None, **options):
             for name, value in params.items():
                 if not isinstance(name, str):
                     raise KeyError(f"parameter names are text, not {name!r}")
-                if isinstance(value, (str, bytes)) or not isinstance(value, (int, float, np.number)):
-                    raise TypeError(f"parameter '{name}' takes a number, not {value!r}")
-                case.set_parameter(name, float(value))
+                case.set_parameter(name, _number(f"parameter '{name}'", value))
         else:
             raise TypeError("params is a mapping of parameter values or the path of a parameter file")
-    if weather is not None:
-        case.input_path = os.fspath(weather)
     if steps is not None:
         steps = _whole_number("steps", steps)
         if steps < 0:
             raise ValueError(f"steps {steps}: must not be negative")
         case.steps = steps
-    for name, value in options.items():
-        if name not in RUN_OPTIONS:
-            suggestion = nearest_name(name, RUN_OPTIONS)
-            hint = f"; did you mean '{suggestion}'?" if suggestion else ""
-            raise TypeError(f"unknown run option '{name}'{hint}")
-        if value is None:
-            continue
-        if weather is not None and name in _SITE_OPTIONS:
-            raise ValueError(f"{name} sets the site of the reference year; a weather file brings its own")
-        field = RUN_OPTIONS[name][0]
-        if name == "input_step":
-            value = _whole_number(name, value)
-            if value <= 0 or value % 60 != 0:
-                raise ValueError(f"input_step {value}: must be a positive multiple of 60 seconds, the model step")
-            if weather is None:
-                raise ValueError("input_step needs a weather file")
-        elif name in ("dwellings", "occupants"):
-            value = _per_type(name, value)
-        elif name == "draw":
-            value = os.fspath(value)
-        elif name == "seed":
-            value = _whole_number(name, value)
-            if value < 0:
-                raise ValueError(f"seed {value}: must not be negative")
-        elif isinstance(value, (str, bytes)) or not isinstance(value, (int, float, np.number)):
-            raise TypeError(f"{name} takes a number, not {value!r}")
-        setattr(case, field, value)
-    return case
+
+    if weather is not None and "input" in options:
+        raise ValueError("weather and input exclude each other: a run reads one of them")
+    if "input" in options:
+        case.input_path = os.fspath(options["input"])
+        for name in _PLACE_OPTIONS:
+            if name in options:
+                raise ValueError(f"{name} sets the site of the reference year or a weather file; "
+                                 "an input CSV brings its own irradiance")
+    if "input_step" in options:
+        if "input" not in options:
+            raise ValueError("input_step needs an input CSV (input=...)")
+        value = _whole_number("input_step", options["input_step"])
+        if value <= 0 or value % 60 != 0:
+            raise ValueError(f"input_step {value}: must be a positive multiple of 60 seconds, the model step")
+        case.input_step = value
+    if weather is None:
+        for name in _WEATHER_OPTIONS:
+            if name in options:
+                raise ValueError(f"{name} needs a weather file (weather=...)")
+
+    for name in ("dwellings", "occupants"):
+        if name in options:
+            setattr(case, name, _per_type(name, options[name]))
+    if "draw" in options:
+        case.draw = os.fspath(options["draw"])
+    if "litres_per_person" in options:
+        case.litres_per_person = _number("litres_per_person", options["litres_per_person"])
+    if "seed" in options:
+        seed = _whole_number("seed", options["seed"])
+        if seed < 0:
+            raise ValueError(f"seed {seed}: must not be negative")
+        case.seed = seed
+    for name in _PLACE_OPTIONS:
+        if name in options:
+            setattr(case, name, _number(name, options[name]))
+
+    reading = None
+    if weather is not None:
+        reading = {"path": os.fspath(weather), "tilt": case.tilt, "azimuth": case.azimuth}
+        for name in ("latitude", "longitude", "time_zone", "albedo", "delta_t"):
+            reading[name] = _number(name, options[name]) if name in options else None
+        for name in ("sky", "cold_water"):
+            value = options.get(name, _WEATHER_DEFAULTS[name])
+            if name == "cold_water" and not isinstance(value, str):
+                value = repr(_number(name, value))
+            elif not isinstance(value, str):
+                raise TypeError(f"{name} takes a text, not {value!r}")
+            reading[name] = value
+    return RunSpec(case, reading)
 
 
 class RunResult:
@@ -225,52 +276,64 @@ def plot_monthly(monthly, ax=None):
     return figure
 
 
-# Per process (so per Dask worker): the reference year of each site and the
-# bytes of each weather file, computed or read once for all the runs made here.
+# Per process (so per Dask worker): the reference year of each site, each
+# weather file made into its series, and the bytes of each input CSV, computed
+# or read once for all the runs made here. Files are known by path, time and
+# size, so that a file written anew is read anew.
 _cache_lock = threading.Lock()
-_reference_years = {}
-_weather_texts = {}
+_cache = {}
 
 
-def _site_key(case):
-    return (case.latitude, case.longitude, case.time_zone, case.tilt, case.azimuth)
-
-
-def shared_input(case):
-    """The prepared input of `case` from this process's cache: (reference
-    year, weather text), one of them None."""
-    if not case.input_path:
-        key = _site_key(case)
+def _cached(key, make):
+    with _cache_lock:
+        value = _cache.get(key)
+    if value is None:
+        value = make()
         with _cache_lock:
-            year = _reference_years.get(key)
-        if year is None:
-            year = _tervalo.ReferenceYear(case)
-            with _cache_lock:
-                year = _reference_years.setdefault(key, year)
-        return year, None
-    path = case.input_path
+            value = _cache.setdefault(key, value)
+    return value
+
+
+def _file_key(path):
     try:
         info = os.stat(path)
     except OSError:
-        return None, None  # the run reports the file as the program does
-    key = (os.path.abspath(path), info.st_mtime_ns, info.st_size)
-    with _cache_lock:
-        text = _weather_texts.get(key)
-    if text is None:
-        try:
-            with open(path, "rb") as stream:
-                text = stream.read()
-        except OSError:
-            return None, None
-        with _cache_lock:
-            text = _weather_texts.setdefault(key, text)
-    return None, text
+        return None  # the run reports the file as the program does
+    return (os.path.abspath(path), info.st_mtime_ns, info.st_size)
 
 
-def run_case(case, every, cancel=None, shared=False):
-    """Runs a case of make_case; `shared` takes its input from the process's cache."""
-    year, text = shared_input(case) if shared else (None, None)
-    result = RunResult(_tervalo.simulate(case, every, year=year, cancel=cancel, input_text=text))
+def prepared_inputs(spec, keep_input_text=False):
+    """The inputs of a run from this process's cache: keywords of
+    _tervalo.simulate (year, weather or input_text)."""
+    case = spec.case
+    if spec.weather is not None:
+        file = _file_key(spec.weather["path"])
+        if file is None:
+            return {"weather": _tervalo.Weather(**spec.weather)}  # raises FileNotFoundError
+        key = ("weather", file, tuple(sorted(spec.weather.items())))
+        return {"weather": _cached(key, lambda: _tervalo.Weather(**spec.weather))}
+    if not case.input_path:
+        key = ("year", case.latitude, case.longitude, case.time_zone, case.tilt, case.azimuth)
+        return {"year": _cached(key, lambda: _tervalo.ReferenceYear(case))}
+    if keep_input_text:
+        file = _file_key(case.input_path)
+        if file is not None:
+            def read():
+                with open(case.input_path, "rb") as stream:
+                    return stream.read()
+            try:
+                return {"input_text": _cached(("input", file), read)}
+            except OSError:
+                pass
+    return {}
+
+
+def run_spec(spec, every, cancel=None, keep_input_text=False):
+    """Runs a RunSpec; the inputs come from the process's cache."""
+    inputs = prepared_inputs(spec, keep_input_text)
+    result = RunResult(_tervalo.simulate(spec.case, every, cancel=cancel, **inputs))
+    weather = inputs.get("weather")
+    result.weather_warnings = list(weather.warnings) if weather is not None else []
     return result
 
 
@@ -286,28 +349,31 @@ def _every(every):
 def run(weather=None, *, params=None, steps=None, every=60, **options):
     """Runs the model as ``tervalo run`` does and returns a RunResult.
 
-    ``weather``: None for the built-in reference year, or the path of an
-    input file of the model's six inputs (``tervalo run --input``; one row
-    per step, or per ``input_step`` seconds).
-    ``params``: parameter values by name, or the path of a parameter file of
-    "name = value" lines (``--params``).
-    ``steps``: at most this many steps; None runs the whole file or one year.
+    ``weather``: None for the built-in reference year, or the path of an EPW
+    or TMY3 weather file (``--weather``), run at 60 s.
+    ``params``: parameter values by name (``--set``), or the path of a
+    parameter file of "name = value" lines (``--params``).
+    ``steps``: at most this many steps; None runs the whole input or one year.
     ``every``: steps between two rows of ``meters`` (60: hourly); None keeps
     no rows.
-    Other options (``tervalo.RUN_OPTIONS``), as the program's: the building
-    ``dwellings`` and ``occupants`` (text "8,8,6,2" or four numbers), the
-    draw-off ``draw``, ``litres_per_person`` and ``seed``; ``input_step``;
-    for the reference year ``latitude``, ``longitude``, ``time_zone``,
-    ``tilt`` and ``azimuth``.
+    Other options (``tervalo.RUN_OPTIONS``), as the program's: ``input`` (an
+    input CSV of the six inputs, ``--input``) and ``input_step``; the
+    building ``dwellings`` and ``occupants`` (text "8,8,6,2" or four
+    numbers); the draw-off ``draw``, ``litres_per_person`` and ``seed``; the
+    place ``latitude``, ``longitude``, ``tilt`` and ``azimuth``; for a
+    weather file ``time_zone``, ``albedo``, ``sky``, ``cold_water`` and
+    ``delta_t``.
 
     Errors carry the program's message: KeyError for an unknown parameter
     (with the nearest name), ValueError for a bad value or bad input data,
     FileNotFoundError for a missing file, TypeError for an unknown option.
-    Parameter warnings are issued as ParameterWarning. A Ctrl-C stops the run
-    with KeyboardInterrupt.
+    Parameter warnings are issued as ParameterWarning, a weather file's as
+    WeatherWarning. A Ctrl-C stops the run with KeyboardInterrupt.
     """
-    case = make_case(weather, params, steps, **options)
-    result = run_case(case, _every(every))
+    spec = make_spec(weather, params, steps, **options)
+    result = run_spec(spec, _every(every))
+    for message in result.weather_warnings:
+        warnings.warn(message, WeatherWarning, stacklevel=2)
     for message in result.warnings:
         warnings.warn(message, ParameterWarning, stacklevel=2)
     return result

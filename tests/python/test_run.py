@@ -28,11 +28,20 @@ def program(*arguments):
     return done
 
 
+DATA = os.path.join(os.path.dirname(__file__), "..", "data")
+EPW = os.path.join(DATA, "USA_IL_Chicago-OHare.Intl.AP.725300_TMY3.epw")
+TMY3 = os.path.join(DATA, "723170TYA.CSV")
+
+
 @pytest.fixture(scope="module")
-def weather_file(tmp_path_factory):
-    """Six days of the reference year at another site, as an input file."""
-    path = tmp_path_factory.mktemp("weather") / "weather.csv"
-    program("reference", "--output", str(path), "--steps", str(6 * 1440), "--latitude", "38", "--tilt", "30")
+def input_file(tmp_path_factory):
+    """Six days of the reference year at another site as an input CSV, one
+    row every two minutes of its time column."""
+    path = tmp_path_factory.mktemp("input") / "inputs.csv"
+    program("reference", "--output", str(path), "--steps", str(6 * 720), "--latitude", "38", "--tilt", "30")
+    frame = pd.read_csv(path, float_precision="round_trip")
+    frame["time"] *= 2
+    frame.to_csv(path, index=False, float_format=repr)
     return path
 
 
@@ -44,7 +53,7 @@ def parameter_file(tmp_path_factory):
 
 
 # Each case: the keywords of tervalo.run and the arguments of `tervalo run`.
-# {weather} and {params} stand for the fixtures' files.
+# {input} and {params} stand for the fixtures' files.
 CASES = {
     "the reference year": (dict(), []),
     "five weeks at another site, every 90 steps": (
@@ -65,9 +74,16 @@ CASES = {
     "a parameter file with a building, tapping cycles": (
         dict(steps=3 * 1440, params="{params}", dwellings="4,4,4,4", draw="tapping:L"),
         ["--steps", str(3 * 1440), "--params", "{params}", "--dwellings", "4,4,4,4", "--draw", "tapping:L"]),
-    "a weather file, rows of two minutes": (
-        dict(weather="{weather}", input_step=120, every=7),
-        ["--input", "{weather}", "--input-step", "120", "--every", "7"]),
+    "an input CSV, rows of two minutes": (
+        dict(input="{input}", input_step=120, every=7),
+        ["--input", "{input}", "--input-step", "120", "--every", "7"]),
+    "an EPW weather file, another plane and sky": (
+        dict(weather=EPW, steps=3 * WEEK, tilt=30, azimuth=15, sky="hdkr", cold_water=11.5, dwellings="6,6,6,6"),
+        ["--weather", EPW, "--steps", str(3 * WEEK), "--tilt", "30", "--azimuth", "15", "--sky", "hdkr",
+         "--cold-water", "11.5", "--dwellings", "6,6,6,6"]),
+    "a TMY3 weather file placed elsewhere, its whole year": (
+        dict(weather=TMY3, latitude=36.5, time_zone=-5, albedo=0.3, every=1440),
+        ["--weather", TMY3, "--latitude", "36.5", "--time-zone", "-5", "--albedo", "0.3", "--every", "1440"]),
 }
 
 
@@ -89,8 +105,8 @@ def read_meter_csv(path):
 
 @needs_program
 @pytest.mark.parametrize("case", CASES)
-def test_a_run_gives_the_programs_figures_bit_for_bit(case, tmp_path, weather_file, parameter_file):
-    files = {"weather": weather_file, "params": parameter_file}
+def test_a_run_gives_the_programs_figures_bit_for_bit(case, tmp_path, input_file, parameter_file):
+    files = {"input": input_file, "params": parameter_file}
     keywords, arguments = fill(CASES[case], files)
     if "params" in keywords and keywords["params"] == str(parameter_file):
         keywords["params"] = parameter_file  # a path object, as a user passes it
@@ -147,20 +163,25 @@ ERROR_CASES = {
     "non-finite parameter": (dict(params={"collectorArea": float("nan")}), ValueError,
                              r"value of collectorArea: 'nan' is not a finite number"),
     "parameter given as text": (dict(params={"collectorArea": "80"}), TypeError, r"takes a number"),
-    "missing weather file": (dict(weather="{tmp}/no-such.csv"), FileNotFoundError,
-                             r"cannot open '.*no-such.csv': No such file or directory"),
-    "weather file is a folder": (dict(weather="{tmp}"), OSError, r"cannot read '.*': it is a directory"),
-    "bad weather data": (dict(weather="{tmp}/bad.csv"), ValueError, r"bad.csv:3: "),
+    "missing weather file": (dict(weather="{tmp}/no-such.epw"), FileNotFoundError, r"no-such.epw"),
+    "missing input file": (dict(input="{tmp}/no-such.csv"), FileNotFoundError,
+                           r"cannot open '.*no-such.csv': No such file or directory"),
+    "input file is a folder": (dict(input="{tmp}"), OSError, r"cannot read '.*': it is a directory"),
+    "bad input data": (dict(input="{tmp}/bad.csv"), ValueError, r"bad.csv:3: "),
+    "bad weather file": (dict(weather="{tmp}/bad.csv"), ValueError, r"bad.csv"),
+    "unknown sky model": (dict(weather=EPW, sky="perrez"), ValueError, r"--sky 'perrez': expected isotropic"),
+    "weather and an input CSV": (dict(weather=EPW, input="{tmp}/bad.csv"), ValueError, r"exclude each other"),
+    "a weather option without a weather file": (dict(sky="hdkr"), ValueError, r"sky needs a weather file"),
     "missing parameter file": (dict(params="{tmp}/none.params"), FileNotFoundError, r"cannot open '.*none.params'"),
     "bad parameter file line": (dict(params="{tmp}/bad.params"), ValueError,
                                 r"bad.params:2: unknown parameter 'tankVolum1'; did you mean 'tankVolume1'\?"),
     "negative steps": (dict(steps=-1), ValueError, r"steps -1: must not be negative"),
     "fractional steps": (dict(steps=2.5), TypeError, r"steps takes a whole number"),
     "every zero": (dict(every=0), ValueError, r"every 0: must be a positive number of steps"),
-    "input step not a multiple of the step": (dict(weather="{tmp}/bad.csv", input_step=90), ValueError,
+    "input step not a multiple of the step": (dict(input="{tmp}/bad.csv", input_step=90), ValueError,
                                               r"input_step 90: must be a positive multiple of 60"),
-    "site with a weather file": (dict(weather="{tmp}/bad.csv", latitude=40), ValueError,
-                                 r"latitude sets the site of the reference year"),
+    "site with an input CSV": (dict(input="{tmp}/bad.csv", latitude=40), ValueError,
+                               r"latitude sets the site of the reference year or a weather file"),
     "non-finite latitude": (dict(latitude=float("inf")), ValueError, r"latitude inf: must be a finite number"),
     "latitude off the earth": (dict(latitude=95), ValueError, r"latitude 95: must be a finite number of degrees"),
     "three dwelling types": (dict(dwellings="8,8,6"), ValueError, r"dwellings '8,8,6': expected four numbers"),
