@@ -76,6 +76,52 @@ void writePlantText(const runner::PlantFigures& plant, std::ostream& out) {
         << " degC    any node of any tank\n";
 }
 
+std::string periodLabel(const runner::PeriodAudit& period) {
+    return period.month < 0 ? std::string("run") : monthLabel(period.year, period.month);
+}
+
+void writeAuditText(const runner::EnergyAudit& audit, std::ostream& out) {
+    if (!audit.available) {
+        return;
+    }
+    out << "\nEnergy balance   inflows     outflows  stored change     residual  residual\n"
+           "                     kWh          kWh            kWh          kWh         %\n";
+    for (const runner::BalanceRow& row : audit.run.balances) {
+        std::string label = "  " + row.name;
+        label.resize(12, ' ');
+        out << label << fixed(row.inflows, 1, 12) << fixed(row.outflows, 1, 13)
+            << fixed(row.storedChange, 1, 15) << fixed(row.residual, 1, 13)
+            << percentage(std::isfinite(row.residualShare) ? std::optional<double>(row.residualShare)
+                                                           : std::nullopt,
+                          10)
+            << '\n';
+    }
+    if (audit.months.size() > 1) {
+        out << "\nResidual by month, %";
+        for (const runner::BalanceRow& row : audit.run.balances) {
+            std::string name = row.name;
+            name.insert(0, std::string(name.size() < 11 ? 11 - name.size() : 0, ' '));
+            out << name;
+        }
+        out << '\n';
+        for (const runner::PeriodAudit& period : audit.months) {
+            std::string label = "  " + periodLabel(period);
+            label.resize(20, ' ');
+            out << label;
+            for (const runner::BalanceRow& row : period.balances) {
+                out << percentage(std::isfinite(row.residualShare) ? std::optional<double>(row.residualShare)
+                                                                   : std::nullopt,
+                                  11);
+            }
+            out << '\n';
+        }
+    }
+    for (const std::string& line : auditWarnings(audit)) {
+        out << "  warning: " << line << '\n';
+    }
+}
+
+// "41.98 N, 87.92 W, UTC-6"
 std::string place(const runner::WeatherDescription& w) {
     std::string text = fixed(std::fabs(w.latitude), 2, 0) + (w.latitude < 0.0 ? " S, " : " N, ") +
                        fixed(std::fabs(w.longitude), 2, 0) + (w.longitude < 0.0 ? " W" : " E");
@@ -102,6 +148,33 @@ void writeWeatherText(const runner::WeatherDescription& w, std::ostream& out) {
 }
 
 }  // namespace
+
+std::vector<std::string> auditWarnings(const runner::EnergyAudit& audit) {
+    std::vector<std::string> lines;
+    if (!audit.available) {
+        return lines;
+    }
+    for (std::size_t b = 0; b < audit.run.balances.size(); ++b) {
+        const runner::BalanceRow& row = audit.run.balances[b];
+        std::string months;
+        for (const runner::PeriodAudit& period : audit.months) {
+            if (period.balances[b].warning) {
+                months += (months.empty() ? "" : ", ") + periodLabel(period);
+            }
+        }
+        if (!row.warning && months.empty()) {
+            continue;
+        }
+        std::string line = "the energy balance of " + row.name + " does not close: residual " +
+                           fixed(row.residual, 1, 0) + " kWh, " +
+                           fixed(row.residualShare * percent, 1, 0) + " % of its throughput over the run";
+        if (!months.empty()) {
+            line += "; above " + fixed(runner::auditWarningShare * percent, 0, 0) + " % in " + months;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
     const Indicators& in = summary.indicators;
@@ -150,6 +223,7 @@ void writeSummaryText(const runner::RunSummary& summary, std::ostream& out) {
         << " %       tank losses / (tank solar + tank backup)\n";
 
     writePlantText(summary.plant, out);
+    writeAuditText(summary.audit, out);
 
     if (summary.months.empty()) {
         return;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "runner/Summary.h"
 #include "runner/SummaryJson.h"
@@ -13,5 +15,9 @@ namespace tervalo::cli {
 void writeSummaryText(const runner::RunSummary& summary, std::ostream& out);
 
 using runner::summaryToJson;
+
+// One line for each energy balance that does not close within the audit's
+// share, over the run or in a month, naming the balance.
+std::vector<std::string> auditWarnings(const runner::EnergyAudit& audit);
 
 }  // namespace tervalo::cli

@@ -1,6 +1,7 @@
 #include "model/Model.h"
 
 #include "core/Units.h"
+#include "model/CollectorRecords.h"
 #include "model/DrawSplit.h"
 #include "model/SolarDistributionLoop.h"
 
@@ -72,22 +73,8 @@ void Model::step() noexcept {
             s.dwellings[type].meterQuantities(), p.*dwellingTypeFields[type].dwellingCount);
     }
 
-    const CollectorWeather weather{
-        .irradianceTotal = u.irradianceTotal,
-        .irradianceDiffuse = u.irradianceDiffuse,
-        .incidenceAngle = u.incidenceAngle,
-        .outdoorTemperature = u.outdoorTemperature,
-    };
-    const CollectorParameters collectorParameters{
-        .opticalEfficiency = p.collectorOpticalEfficiency,
-        .incidenceAngleCoefficient = p.incidenceAngleCoefficient,
-        .lossCoefficient1 = p.collectorLossCoefficient1,
-        .lossCoefficient2 = p.collectorLossCoefficient2,
-        .heatCapacity = p.collectorHeatCapacity,
-        .area = p.collectorArea,
-        .solarFluidHeatCapacity = p.solarFluidHeatCapacity,
-    };
-    const CollectorHeatBalance balance = s.collector.heatBalance(weather, collectorParameters);
+    const CollectorHeatBalance balance =
+        s.collector.heatBalance(collectorWeather(u), collectorParameters(p));
 
     const double collectorInletTemperature =
         s.loop.primaryReturnPipe.output(loopReturnTemperature, u.outdoorTemperature, primaryPipe);

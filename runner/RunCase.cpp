@@ -7,6 +7,7 @@
 #include "loads/ReferenceDrawOff.h"
 #include "runner/DrawOffSource.h"
 #include "runner/Observers.h"
+#include "runner/EnergyAudit.h"
 #include "runner/PlantFigures.h"
 #include "runner/Sources.h"
 
@@ -63,9 +64,11 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     MonthEndObserver monthEnds(input.weather != nullptr ? weatherCalendar(input.weather->site)
                                                         : calendar::MonthCalendar{});
     PlantFiguresObserver plant;
+    EnergyAuditObserver audit(monthEnds.months());
     std::vector<RunObserver*> all(observers.begin(), observers.end());
     all.push_back(&monthEnds);
     all.push_back(&plant);
+    all.push_back(&audit);
 
     std::unique_ptr<DrawOffProfile> drawOff;
     if (replacesDrawOff(run.building, run.resolvedBuilding, input.stream != nullptr)) {
@@ -111,6 +114,7 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
                            simulation.parameters().collectorArea, monthEnds.months());
     summary.plant = plant.figures();
+    summary.audit = audit.audit();
     if (input.weather != nullptr) {
         summary.weather = describeWeather(*input.weather);
     }

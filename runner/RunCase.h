@@ -10,6 +10,7 @@
 //   summary   the meters at every month's end and after the last step,
 //             summarised (runner/Summary.h), with the plant's comfort,
 //             stagnation and extreme temperatures (runner/PlantFigures.h)
+//             and the energy-balance audit (runner/EnergyAudit.h)
 //
 // The tervalo program and the Python package run their cases through
 // simulateCase(), so that a case gives the same figures, bit for bit, from

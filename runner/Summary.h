@@ -20,6 +20,7 @@
 
 #include "model/EnergyMeters.h"
 #include "runner/Calendar.h"
+#include "runner/EnergyAudit.h"
 #include "runner/PlantFigures.h"
 #include "weather/MinuteWeather.h"
 #include "weather/WeatherSummary.h"
@@ -68,6 +69,7 @@ struct RunSummary {
     std::vector<MonthSummary> months;  // one per calendar month touched; empty within one month
     PlantFigures plant;                // comfort, stagnation and extreme temperatures, when observed
     std::optional<WeatherDescription> weather;  // the weather file of a run over one
+    EnergyAudit audit;                 // the energy balances, when observed
 };
 
 Indicators computeIndicators(const MeterArray& energies, double collectorArea);

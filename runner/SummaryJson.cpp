@@ -79,6 +79,36 @@ nlohmann::ordered_json weatherJson(const WeatherDescription& w) {
 
 }  // namespace
 
+nlohmann::ordered_json balancesJson(const PeriodAudit& period) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const BalanceRow& row : period.balances) {
+        rows.push_back({{"balance", row.name},
+                        {"inflows", row.inflows},
+                        {"outflows", row.outflows},
+                        {"storedChange", row.storedChange},
+                        {"residual", row.residual},
+                        {"throughput", row.throughput},
+                        {"residualShare", finiteJson(row.residualShare)},
+                        {"warning", row.warning}});
+    }
+    return rows;
+}
+
+nlohmann::ordered_json auditJson(const EnergyAudit& audit) {
+    if (!audit.available) {
+        return nullptr;
+    }
+    nlohmann::ordered_json months = nlohmann::ordered_json::array();
+    for (const PeriodAudit& period : audit.months) {
+        months.push_back({{"year", period.year},
+                          {"month", monthNames[static_cast<std::size_t>(period.month)]},
+                          {"balances", balancesJson(period)}});
+    }
+    return {{"warningShare", auditWarningShare},
+            {"run", balancesJson(audit.run)},
+            {"months", months}};
+}
+
 nlohmann::ordered_json summaryToJson(const RunSummary& summary) {
     nlohmann::ordered_json json;
     json["steps"] = summary.stepCount;
@@ -90,6 +120,7 @@ nlohmann::ordered_json summaryToJson(const RunSummary& summary) {
     json["totals"] = energiesJson(summary.totals);
     json["indicators"] = indicatorsJson(summary.indicators);
     json["plant"] = plantJson(summary.plant);
+    json["audit"] = auditJson(summary.audit);
     json["months"] = nlohmann::ordered_json::array();
     for (const MonthSummary& month : summary.months) {
         json["months"].push_back(

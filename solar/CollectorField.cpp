@@ -51,6 +51,8 @@ CollectorHeatBalance CollectorField::heatBalance(const CollectorWeather& weather
     const double extracted =
         ((flow * parameters.solarFluidHeatCapacity) * (outlet - inletTemperature)) /
         parameters.area;
+    balance.absorbed = optical;
+    balance.heatLoss = loss;
     balance.specificGain = (optical - loss) - extracted;
     balance.temperatureRate = balance.specificGain / parameters.heatCapacity;
     return balance;

@@ -42,6 +42,8 @@ struct CollectorHeatBalance {
     double meanTemperature = 0.0;         // collectorMeanTemperature, degC
     double temperatureDifference = 0.0;   // mean minus outdoor temperature, K
     double incidenceAngleModifier = 0.0;  // beam incidence-angle modifier
+    double absorbed = 0.0;                // optical gain per m2, W/m2
+    double heatLoss = 0.0;                // loss to the outdoor air per m2, W/m2
     double specificGain = 0.0;            // net heat gain per m2, W/m2
     double temperatureRate = 0.0;         // rate of the collector temperature, K/s
 };
