@@ -7,6 +7,7 @@
 #include "model/DwellingTypes.h"
 #include "runner/ParameterSettings.h"
 #include "runner/Text.h"
+#include "storage/StorageTank.h"
 
 namespace tervalo::runner {
 
@@ -45,6 +46,20 @@ std::vector<ParameterWarning> checkParameters(const Parameters& parameters) {
                                 named(fields.upperZoneVolumeFraction, parameters) +
                                     " is not between 0 and 1 (exclusive), but the " + typeName +
                                     " tank is split into two zones by its two coils"});
+        }
+        // A zone too thin to resolve is widened by the tank, the same
+        // decision splitTankZones reports.
+        const TankZoneSplit split = splitTankZones(upperZone, parameters.*fields.backupCoilHeightFraction,
+                                                   parameters.*fields.solarCoilHeightFraction);
+        if (split.widened && upperZone > 0.0 && upperZone < 1.0) {
+            const bool upperIsThin = split.upperZoneVolumeFraction < 0.5;
+            warnings.push_back({std::string(parameterName(fields.upperZoneVolumeFraction)) + " too thin",
+                                named(fields.upperZoneVolumeFraction, parameters) + ": the " +
+                                    (upperIsThin ? "upper" : "lower") + " zone of the " + typeName +
+                                    " tank is too thin for its draw-off to be resolved; the tank runs "
+                                    "with " + roundTrip(split.upperZoneVolumeFraction) + ", the " +
+                                    (upperIsThin ? "smallest" : "largest") +
+                                    " value resolved exactly"});
         }
     }
     // The dwellings draw sum_k n_k w_k / buildingDrawWeight of the building's

@@ -7,6 +7,9 @@
 // - a two-zone tank (both coil height fractions of a type non-zero) whose
 //   upper-zone volume fraction is not strictly between 0 and 1: one zone
 //   then has no volume;
+// - a two-zone tank whose thinner zone holds less of the volume than the
+//   tank resolves exactly (storage/StorageTank.h): the tank widens it to the
+//   thinnest zone resolved, and the warning names that share;
 // - dwelling counts, draw weights and buildingDrawWeight that do not give the
 //   dwellings the whole of the building's draw-off (sum_k n_k w_k /
 //   buildingDrawWeight not 1, loads/Building.h): part of the profile is lost,

@@ -318,6 +318,17 @@ TEST_F(HostEndToEnd, DoubtfulParametersAreWarnedAboutWithoutFailing) {
     EXPECT_NE(run.out.find("Run of 5 steps"), std::string::npos);
 }
 
+TEST_F(HostEndToEnd, AZoneTooThinToResolveIsWarnedAboutOnce) {
+    const ProcessResult run = runTervalo({"run", "--set", "backupCoilHeightFraction1=0.66", "--set",
+                                          "upperZoneVolumeFraction1=1e-12", "--steps", "1440"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err,
+              "tervalo: warning: upperZoneVolumeFraction1 = 1e-12: the upper zone of the type 1 tank "
+              "is too thin for its draw-off to be resolved; the tank runs with 0.00048816206980717604, "
+              "the smallest value resolved exactly\n");
+    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+}
+
 struct BadRunCase {
     const char* name;
     std::vector<std::string> arguments;  // after "run"; "@" is replaced by the scratch directory

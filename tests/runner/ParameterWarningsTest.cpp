@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/ParameterTable.h"
+#include "storage/StorageTank.h"
 
 namespace tervalo::runner {
 namespace {
@@ -61,6 +62,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {{&Parameters::backupCoilHeightFraction2, 0.3},
                      {&Parameters::upperZoneVolumeFraction2, 0.0}},
                     {"upperZoneVolumeFraction2"}},
+        WarningCase{"TwoZonesWithATooThinUpperZone",
+                    {{&Parameters::backupCoilHeightFraction1, 0.66},
+                     {&Parameters::upperZoneVolumeFraction1, 1e-12}},
+                    {"upperZoneVolumeFraction1 too thin"}},
+        WarningCase{"TwoZonesWithATooThinLowerZone",
+                    {{&Parameters::backupCoilHeightFraction3, 0.66},
+                     {&Parameters::upperZoneVolumeFraction3, 1.0 - 1e-12}},
+                    {"upperZoneVolumeFraction3 too thin"}},
+        WarningCase{"TwoZonesAtTheThinnestZoneResolved",
+                    {{&Parameters::backupCoilHeightFraction2, 0.66},
+                     {&Parameters::upperZoneVolumeFraction2, smallestResolvedZoneFraction}},
+                    {}},
+        WarningCase{"TwoZonesAtTheThinnestLowerZoneResolved",
+                    {{&Parameters::backupCoilHeightFraction4, 0.66},
+                     {&Parameters::upperZoneVolumeFraction4, largestResolvedUpperZoneFraction}},
+                    {}},
+        WarningCase{"UniformTankWithATinyUpperZone",
+                    {{&Parameters::upperZoneVolumeFraction1, 1e-12}},
+                    {}},
         WarningCase{"TwoZonesWithAValidUpperZone",
                     {{&Parameters::backupCoilHeightFraction2, 0.3},
                      {&Parameters::upperZoneVolumeFraction2, 0.5}},
@@ -96,6 +116,24 @@ TEST(ParameterWarnings, MessageNamesTheValuesInvolved) {
               "hydronicBackupShare2 = 0.5 but type 2 has no backup coil "
               "(backupCoilHeightFraction2 = 0, backupCoilTransferCoefficient2 = -1; both must be "
               "above 0)");
+}
+
+TEST(ParameterWarnings, AThinZoneNamesTheShareTheTankRunsWith) {
+    Parameters parameters = defaultParameters();
+    parameters.backupCoilHeightFraction1 = 0.66;
+    parameters.upperZoneVolumeFraction1 = 1e-12;
+    parameters.backupCoilHeightFraction2 = 0.66;
+    parameters.upperZoneVolumeFraction2 = 1.0 - 1e-12;
+    const std::vector<ParameterWarning> warnings = checkParameters(parameters);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].message,
+              "upperZoneVolumeFraction1 = 1e-12: the upper zone of the type 1 tank is too thin for "
+              "its draw-off to be resolved; the tank runs with 0.00048816206980717604, the smallest "
+              "value resolved exactly");
+    EXPECT_EQ(warnings[1].message,
+              "upperZoneVolumeFraction2 = 0.999999999999: the lower zone of the type 2 tank is too "
+              "thin for its draw-off to be resolved; the tank runs with 0.9995118379301927, the "
+              "largest value resolved exactly");
 }
 
 TEST(ParameterWarningTracker, TellsAConditionWhenItAppearsAndAgainOnlyAfterItCleared) {
