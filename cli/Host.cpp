@@ -180,7 +180,7 @@ void defineLoads(CLI::App& command, HostOptions& options) {
 
 void defineSweep(CLI::App& command, HostOptions& options) {
     SweepCommandOptions& sweep = options.sweep;
-    addCaseOptions(command, sweep.base, false);
+    addCaseOptions(command, sweep.base, true);
     CLI::Option* vary =
         command
             .add_option("--vary", sweep.axes,

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/Files.h"
+#include "cli/Weather.h"
 #include "runner/InputFile.h"
 #include "runner/ParameterSettings.h"
 #include "runner/SweepRun.h"
@@ -172,7 +173,15 @@ Status baseCase(const RunOptions& options, RunCase& run) {
     run.inputPath = options.inputPath;
     run.inputStepSeconds = options.inputStepSeconds;
     run.steps = options.steps;
-    run.site = options.site;
+    run.site = runSite(options);
+    // The weather file's stages also for a base without one, so that a
+    // variant that names a file reads it with the base's site and plane.
+    run.weatherPath = options.weather.path;
+    status = resolveWeatherOptions(options.weather, options.site.collectorTilt, options.site.collectorAzimuth,
+                                   run.weatherSite, run.weatherPlane);
+    if (!status.ok()) {
+        return status;
+    }
     return runner::resolveRunCase(run);
 }
 
@@ -264,6 +273,7 @@ Status sweepCommand(const SweepCommandOptions& options, Console& console) {
     WarningReporter warnings(console.err);
     long done = 0;
     runner::SweepCallbacks callbacks;
+    callbacks.warn = [&](const std::string& message) { console.err << warningPrefix << message << '\n'; };
     callbacks.start = [&](long total) {
         if (csv) csv->writeHeader();
         if (json) json->begin();

@@ -33,6 +33,7 @@
 #include "runner/Status.h"
 #include "runner/Summary.h"
 #include "runner/WeatherSource.h"
+#include "weather/MinuteWeather.h"
 #include "weather/SolarPosition.h"
 
 namespace tervalo::runner {
@@ -53,6 +54,9 @@ struct RunCase {
     BuildingDrawOptions building;                     // dwellings, occupants and the draw-off source
     ResolvedBuilding resolvedBuilding;                // the building in force, as resolved
     std::string inputPath;                            // input CSV, "-" for standard input; empty: the reference year
+    std::string weatherPath;                          // EPW or TMY3 file instead (a sweep's); empty: none
+    weather::SiteOptions weatherSite;                 // the weather file's site stage (overrides of its site)
+    weather::PlaneOptions weatherPlane;               // the collector plane and sky over the weather file
     long inputStepSeconds = stepSeconds;              // model time each input row lasts, a multiple of the step
     long steps = 0;                                   // at most this many steps; 0: the whole input or one year
     Site site;                                        // location and collector of the reference year

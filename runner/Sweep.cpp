@@ -33,9 +33,58 @@ Status number(std::string_view text, double& value) {
     return Status::success();
 }
 
+// A site value: the reference year's, and the weather file's override.
 template <double Site::*field>
 Status applySite(std::string_view text, RunCase& run) {
-    return number(text, run.site.*field);
+    Status status = number(text, run.site.*field);
+    if (status.ok()) {
+        if constexpr (field == &Site::latitude) {
+            run.weatherSite.latitude = run.site.latitude;
+        } else if constexpr (field == &Site::longitude) {
+            run.weatherSite.longitude = run.site.longitude;
+        } else if constexpr (field == &Site::collectorTilt) {
+            run.weatherPlane.tilt = run.site.collectorTilt;
+        } else {
+            run.weatherPlane.azimuth = run.site.collectorAzimuth;
+        }
+    }
+    return status;
+}
+
+Status applyWeather(std::string_view text, RunCase& run) {
+    text = trim(text);
+    if (text.empty()) {
+        return Status::badInput("the weather file name is empty");
+    }
+    run.weatherPath = std::string(text);
+    return Status::success();
+}
+
+std::string showWeather(const RunCase& run) { return run.weatherPath; }
+
+Status applySky(std::string_view text, RunCase& run) {
+    if (!weather::parseSkyModel(trim(text), run.weatherPlane.sky)) {
+        return Status::badInput("'" + std::string(trim(text)) + "': expected isotropic, hdkr or perez");
+    }
+    return Status::success();
+}
+
+std::string showSky(const RunCase& run) { return std::string(weather::skyModelName(run.weatherPlane.sky)); }
+
+Status applyAlbedo(std::string_view text, RunCase& run) {
+    double albedo = 0.0;
+    Status status = number(text, albedo);
+    if (status.ok() && (albedo < 0.0 || albedo > 1.0)) {
+        status = Status::badInput(roundTrip(albedo) + ": must be a ground reflectance between 0 and 1");
+    }
+    if (status.ok()) {
+        run.weatherPlane.albedo = albedo;
+    }
+    return status;
+}
+
+std::string showAlbedo(const RunCase& run) {
+    return run.weatherPlane.albedo ? roundTrip(*run.weatherPlane.albedo) : std::string();
 }
 
 template <double Site::*field>
@@ -136,29 +185,44 @@ const RunSettingInfo runSettings[] = {
      .apply = applyInputStep,
      .show = showInputStep},
     {.name = "latitude",
-     .meaning = "site latitude of the reference year, degrees north",
+     .meaning = "site latitude, degrees north (a weather file's own without it)",
      .numeric = true,
-     .referenceYearOnly = true,
+     .notWithInputFile = true,
      .apply = applySite<&Site::latitude>,
      .show = showSite<&Site::latitude>},
     {.name = "longitude",
-     .meaning = "site longitude of the reference year, degrees east",
+     .meaning = "site longitude, degrees east (a weather file's own without it)",
      .numeric = true,
-     .referenceYearOnly = true,
+     .notWithInputFile = true,
      .apply = applySite<&Site::longitude>,
      .show = showSite<&Site::longitude>},
     {.name = "tilt",
-     .meaning = "collector tilt of the reference year, degrees from horizontal",
+     .meaning = "collector tilt, degrees from horizontal",
      .numeric = true,
-     .referenceYearOnly = true,
+     .notWithInputFile = true,
      .apply = applySite<&Site::collectorTilt>,
      .show = showSite<&Site::collectorTilt>},
     {.name = "azimuth",
-     .meaning = "collector azimuth of the reference year, degrees from south, west positive",
+     .meaning = "collector azimuth, degrees from south, west positive",
      .numeric = true,
-     .referenceYearOnly = true,
+     .notWithInputFile = true,
      .apply = applySite<&Site::collectorAzimuth>,
      .show = showSite<&Site::collectorAzimuth>},
+    {.name = "weather",
+     .meaning = "EPW or TMY3 weather file of the variant (read once for all variants that share it)",
+     .apply = applyWeather,
+     .show = showWeather},
+    {.name = "sky",
+     .meaning = "sky model over a weather file: isotropic, hdkr or perez",
+     .weatherOnly = true,
+     .apply = applySky,
+     .show = showSky},
+    {.name = "albedo",
+     .meaning = "ground reflectance before the collectors of a weather file, 0 to 1",
+     .numeric = true,
+     .weatherOnly = true,
+     .apply = applyAlbedo,
+     .show = showAlbedo},
     {.name = "dwellings",
      .meaning = "dwellings of the four types, N1,N2,N3,N4",
      .holdsCommas = true,
@@ -587,6 +651,7 @@ Status applyVariant(const SweepPlan& plan, const Variant& variant, const RunCase
     bool setsSite = false;
     bool setsBuilding = false;
     bool setsAny = false;
+    const PlanColumn* weatherOnly = nullptr;  // the first column of a weather-only setting
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const PlanColumn& column = columns[c];
         if (column.setting == nullptr || variant.texts[c].empty()) {
@@ -596,7 +661,10 @@ Status applyVariant(const SweepPlan& plan, const Variant& variant, const RunCase
         if (!status.ok()) {
             return fail(&column, status);
         }
-        setsSite = setsSite || column.setting->referenceYearOnly;
+        setsSite = setsSite || column.setting->notWithInputFile;
+        if (column.setting->weatherOnly && weatherOnly == nullptr) {
+            weatherOnly = &column;
+        }
         setsBuilding = setsBuilding || column.setting->derivesParameters;
         setsAny = true;
     }
@@ -622,10 +690,18 @@ Status applyVariant(const SweepPlan& plan, const Variant& variant, const RunCase
             return fail(&column, status);
         }
     }
+    if (!run.inputPath.empty() && !run.weatherPath.empty()) {
+        return Status::badInput(plan.describe(variant) + ": reads both the input file '" + run.inputPath +
+                                "' and the weather file '" + run.weatherPath + "'");
+    }
+    if (weatherOnly != nullptr && run.weatherPath.empty()) {
+        return Status::badInput(plan.describe(variant) + ", column '" + std::string(weatherOnly->name) +
+                                "': applies only over a weather file, and the variant has none");
+    }
     if (setsSite && !run.inputPath.empty()) {
         return Status::badInput(plan.describe(variant) + ": the site and the collector's orientation"
-                                " apply only to the reference year, and the variant reads '" +
-                                run.inputPath + "'");
+                                " apply only to the reference year and weather files, and the variant"
+                                " reads '" + run.inputPath + "'");
     }
     return Status::success();
 }

@@ -32,6 +32,7 @@
 #include "runner/ParameterSettings.h"
 #include "runner/RunCase.h"
 #include "runner/Status.h"
+#include "weather/MinuteWeather.h"
 #include "weather/SolarPosition.h"
 
 namespace tervalo::runner {
@@ -46,7 +47,8 @@ struct RunSettingInfo {
     std::string_view name;     // column of a variants table, NAME of an axis
     std::string_view meaning;  // one line for the documentation
     bool numeric = false;            // a number (ranges allowed) rather than a text
-    bool referenceYearOnly = false;  // meaningless with an input file
+    bool notWithInputFile = false;   // the site: the reference year's or a weather file's, not an input CSV's
+    bool weatherOnly = false;        // meaningful only over a weather file
     bool holdsCommas = false;        // a value is a list ("8,8,6,2"): an axis separates them by ';'
     bool derivesParameters = false;  // sets parameters itself: the case's parameters are derived anew
     // Writes `text` into `run`, or says why it cannot (the message without

@@ -107,22 +107,31 @@ Status runVariant(Simulation& simulation, const Engine& engine, long number, Var
         }
     }
     simulation.setInitialParameters(run.parameters);
-    SeriesSource series(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
-    MonthEndObserver monthEnds;
-    WarningCollector warnings(result.warnings);
+    const SharedInputs::Weather* weather = run.weatherPath.empty() ? nullptr : &engine.inputs.weather(run);
+    MonthEndObserver monthEnds(weather != nullptr ? weather->months : calendar::MonthCalendar{});
     PlantFiguresObserver plant;
+    WarningCollector warnings(result.warnings);
     RunObserver* observers[] = {&monthEnds, &plant, &warnings};
-    if (drawOff != nullptr) {
-        DrawOffSource source(series, *drawOff);
-        status = simulation.run(source, observers, run.steps);
+    const auto runOver = [&](InputSource& inner) {
+        if (drawOff == nullptr) {
+            return simulation.run(inner, observers, run.steps);
+        }
+        DrawOffSource source(inner, *drawOff);
+        return simulation.run(source, observers, run.steps);
+    };
+    if (weather != nullptr) {
+        const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
+        WeatherSource source(*weather->site, *weather->plane, engine.inputs.referenceDrawOff(), steps);
+        status = runOver(source);
     } else {
-        status = simulation.run(series, observers, run.steps);
+        SeriesSource source(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
+        status = runOver(source);
     }
     if (!status.ok()) {
         return Status{status.code, engine.plan.describe(result.variant) + ": " + status.message};
     }
     result.summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
-                                  simulation.parameters().collectorArea);
+                                  simulation.parameters().collectorArea, monthEnds.months());
     result.summary.plant = plant.figures();
     return Status::success();
 }
@@ -214,6 +223,76 @@ bool SeriesSource::next(SourceRow& row, Status& status) {
     return true;
 }
 
+bool sameSiteOptions(const weather::SiteOptions& a, const weather::SiteOptions& b) {
+    return a.latitude == b.latitude && a.longitude == b.longitude && a.timeZone == b.timeZone &&
+           a.deltaT == b.deltaT && a.coldWater.source == b.coldWater.source &&
+           a.coldWater.constant == b.coldWater.constant && a.shape == b.shape;
+}
+
+bool samePlaneOptions(const weather::PlaneOptions& a, const weather::PlaneOptions& b) {
+    return a.tilt == b.tilt && a.azimuth == b.azimuth && a.sky == b.sky && a.albedo == b.albedo;
+}
+
+const SharedInputs::Weather* SharedInputs::findWeather(const RunCase& run) const {
+    for (const Weather& entry : weathers_) {
+        if (entry.path == run.weatherPath && sameSiteOptions(entry.siteOptions, run.weatherSite) &&
+            samePlaneOptions(entry.planeOptions, run.weatherPlane)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const SharedInputs::Weather& SharedInputs::weather(const RunCase& run) const { return *findWeather(run); }
+
+Status SharedInputs::loadWeather(const RunCase& run) {
+    if (findWeather(run) != nullptr) {
+        return Status::success();
+    }
+    Weather entry{.path = run.weatherPath, .siteOptions = run.weatherSite, .planeOptions = run.weatherPlane};
+    for (const Weather& other : weathers_) {
+        if (other.path == run.weatherPath) {
+            entry.data = other.data;
+            if (sameSiteOptions(other.siteOptions, run.weatherSite)) {
+                entry.site = other.site;
+                entry.months = other.months;
+            }
+        }
+    }
+    if (entry.data == nullptr) {
+        auto data = std::make_shared<weather::WeatherData>();
+        Status status = readWeather(run.weatherPath, *data);
+        if (!status.ok()) {
+            return status;
+        }
+        if (data->records.empty()) {
+            return Status::badInput(run.weatherPath + ": the file has no weather records");
+        }
+        entry.data = std::move(data);
+    }
+    if (entry.site == nullptr) {
+        auto site = std::make_shared<weather::SiteSeries>();
+        Status status = prepareSite(*entry.data, run.weatherSite, *site);
+        if (!status.ok()) {
+            return status;
+        }
+        entry.months = weatherCalendar(*site);
+        entry.site = std::move(site);
+    }
+    auto plane = std::make_shared<weather::PlaneSeries>();
+    weather::computePlaneSeries(*entry.site, run.weatherPlane, *plane);
+    for (const std::string& warning :
+         weather::summarizeWeather(*entry.data, *entry.site, run.weatherPlane, *plane).warnings) {
+        const std::string message = run.weatherPath + ": " + warning;
+        if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end()) {
+            warnings_.push_back(message);
+        }
+    }
+    entry.plane = std::move(plane);
+    weathers_.push_back(std::move(entry));
+    return Status::success();
+}
+
 const SharedInputs::Entry* SharedInputs::find(const RunCase& run) const {
     for (const Entry& entry : entries_) {
         if (entry.path == run.inputPath && (!run.inputPath.empty() || sameSite(entry.site, run.site))) {
@@ -224,6 +303,9 @@ const SharedInputs::Entry* SharedInputs::find(const RunCase& run) const {
 }
 
 Status SharedInputs::load(const RunCase& run, std::istream* standardInput, unsigned workers) {
+    if (!run.weatherPath.empty()) {
+        return loadWeather(run);
+    }
     if (find(run) != nullptr) {
         return Status::success();
     }
@@ -335,6 +417,11 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
                 outcome.status.message = plan.describe(variant) + ": " + outcome.status.message;
                 return outcome;
             }
+        }
+    }
+    if (callbacks.warn) {
+        for (const std::string& warning : inputs.warnings()) {
+            callbacks.warn(warning);
         }
     }
     if (callbacks.start) {

@@ -26,6 +26,7 @@
 #include "runner/ReferenceYear.h"
 #include "runner/Simulation.h"
 #include "runner/Summary.h"
+#include "runner/WeatherSource.h"
 #include "runner/Sweep.h"
 
 namespace tervalo::runner {
@@ -85,7 +86,37 @@ public:
     // The series of `run`, loaded before.
     const InputSeries& series(const RunCase& run) const;
 
+    // A weather file's series for one site stage and one plane; the file is
+    // read once, its site series computed once per site stage, its plane
+    // series once per plane and sky.
+    struct Weather {
+        std::string path;
+        weather::SiteOptions siteOptions;
+        weather::PlaneOptions planeOptions;
+        std::shared_ptr<const weather::WeatherData> data;
+        std::shared_ptr<const weather::SiteSeries> site;
+        std::shared_ptr<const weather::PlaneSeries> plane;
+        calendar::MonthCalendar months;  // the file's months
+    };
+
+    // The weather of `run` (with a weather file), loaded before.
+    const Weather& weather(const RunCase& run) const;
+
+    // The reference draw-off that a weather file's runs draw unless a
+    // draw-off source replaces it.
+    const ReferenceDrawOff& referenceDrawOff() const { return referenceDrawOff_; }
+
+    // What the weather files' summaries warn of, each with its file.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
 private:
+    Status loadWeather(const RunCase& run);
+    const Weather* findWeather(const RunCase& run) const;
+
+    std::vector<Weather> weathers_;
+    ReferenceDrawOff referenceDrawOff_;
+    std::vector<std::string> warnings_;
+
     struct Entry {
         std::string path;  // the input file, or empty for the reference year
         Site site;         // the reference year's site
@@ -117,6 +148,8 @@ struct SweepSettings {
 };
 
 struct SweepCallbacks {
+    // Warnings of the shared inputs (a weather file's gaps), before start.
+    std::function<void(const std::string& message)> warn;
     // After validation, before the first variant: the variants to run.
     std::function<void(long variants)> start;
     // Each result, in plan order, on the thread that called runSweep; a

@@ -142,6 +142,33 @@ TEST_F(SweepEndToEnd, ABuildingAndItsDrawOffVaryAsRunsWithTheSameOptions) {
     EXPECT_EQ(rows[5].at("dwellings"), "4,4,4,4");
 }
 
+TEST_F(SweepEndToEnd, AWeatherFileIsSharedByItsPlanesAndSkies) {
+    const std::string epw = std::string(TERVALO_TEST_DATA_DIR) + "/USA_IL_Chicago-OHare.Intl.AP.725300_TMY3.epw";
+    // Forty days: January and February in the file's own calendar.
+    const ProcessResult sweep =
+        runTervalo({"sweep", "--weather", epw, "--steps", "57600", "--vary", "tilt=30,60", "--vary",
+                    "sky=isotropic,perez", "--output", directory.path("s.csv"), "--monthly",
+                    directory.path("m.csv")});
+    ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+    const auto rows = tableRows(directory.read("s.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(tableRows(directory.read("m.csv")).size(), 8u);
+    for (const std::size_t index : {1u, 2u}) {
+        const auto& row = rows[index];
+        SCOPED_TRACE(row.at("name"));
+        const ProcessResult run =
+            runTervalo({"run", "--weather", epw, "--steps", "57600", "--tilt", row.at("tilt"), "--sky",
+                        row.at("sky"), "--json", directory.path("run.json")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const nlohmann::json summary = nlohmann::json::parse(directory.read("run.json"));
+        for (const OutputChannelInfo& channel : outputChannelTable) {
+            const std::string name(channel.name);
+            EXPECT_TRUE(sameBits(*parseFiniteNumber(row.at(name)), summary["totals"][name].get<double>()))
+                << name;
+        }
+    }
+}
+
 TEST_F(SweepEndToEnd, ThreeShardsMergeIntoTheSingleMachineTablesByteForByte) {
     const std::vector<std::string> sweep = {"sweep", "--vary", "collectorArea=20:80:10", "--vary",
                                             "tankVolume1=0.1,0.2", "--steps", "57600"};

@@ -159,7 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "seconds, the model step"},
         BadPlanCase{"SiteWithAnInputFile", {"input=a.csv", "latitude=40"}, nullptr,
                     "variant 'v1': the site and the collector's orientation apply only to the "
-                    "reference year, and the variant reads 'a.csv'"},
+                    "reference year and weather files, and the variant reads 'a.csv'"},
+        BadPlanCase{"SkyOverTheReferenceYear", {"sky=isotropic,perez"}, nullptr,
+                    "variant 'v1', column 'sky': applies only over a weather file, and the variant has none"},
+        BadPlanCase{"UnknownSky", {"weather=a.epw", "sky=perez,klucher"}, nullptr,
+                    "variant 'v2', column 'sky': 'klucher': expected isotropic, hdkr or perez"},
+        BadPlanCase{"InputAndWeather", {"input=a.csv", "weather=a.epw"}, nullptr,
+                    "variant 'v1': reads both the input file 'a.csv' and the weather file 'a.epw'"},
         BadPlanCase{"TableNotANumber", {}, "name,tankVolume1\nsmall,0.1\nbig,large\n",
                     "variant 'big' (plan.csv line 3), column 'tankVolume1': 'large' is not a finite "
                     "number"},
