@@ -144,6 +144,35 @@ void HostRunOfTheWrittenYear(benchmark::State& state) {
 }
 BENCHMARK(HostRunOfTheWrittenYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A year of Chicago from its hourly EPW file, as "tervalo run --weather"
+// does it: the file read, the sun and the Perez sky at every 60 s step, the
+// model run; beside HostRunOfTheReferenceYear, in the same process.
+void HostRunOfAWeatherFile(benchmark::State& state) {
+    DiscardingBuffer discard;
+    std::ostream nowhere(&discard);
+    std::istringstream noInput;
+    Console console{noInput, nowhere, nowhere, false};
+    RunOptions options;
+    options.weather.path = TERVALO_BENCH_DATA_DIR "/USA_IL_Chicago-OHare.Intl.AP.725300_TMY3.epw";
+    options.site.collectorTilt = 40.0;
+    for (auto _ : state) {
+        WeatherRun weather;
+        Status status = openWeatherRun(options.weather, options.site.collectorTilt, options.site.collectorAzimuth,
+                                       0, weather);
+        RunSummary summary;
+        if (status.ok()) {
+            status = simulate(options, defaultParameters(), nullptr, "", &nowhere, console, summary, {}, {},
+                              &weather);
+        }
+        writeSummaryText(summary, nowhere);
+        if (!status.ok()) {
+            state.SkipWithError(status.message.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK(HostRunOfAWeatherFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 }  // namespace tervalo::cli
 

@@ -136,7 +136,7 @@ runner::RunCase runCaseOf(const RunOptions& options, const Parameters& initial,
 Status simulate(const RunOptions& options, const Parameters& initial, std::istream* input,
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
                 RunSummary& summary, const runner::ResolvedBuilding& building,
-                std::span<runner::RunObserver* const> extra, const runner::PreparedWeather* weather) {
+                std::span<runner::RunObserver* const> extra, WeatherRun* weather) {
     std::optional<runner::MeterRowObserver> meterRows;
     if (meterCsv != nullptr) {
         meterRows.emplace(*meterCsv, options.every);
@@ -148,8 +148,14 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
     }
     observers.insert(observers.end(), extra.begin(), extra.end());
     observers.push_back(&terminal);
-    return runner::simulateCase(runCaseOf(options, initial, building),
-                                {.stream = input, .name = inputName, .weather = weather}, observers, summary);
+    Status status = runner::simulateCase(
+        runCaseOf(options, initial, building),
+        {.stream = input, .name = inputName, .weatherStream = weather != nullptr ? &*weather->stream : nullptr},
+        observers, summary);
+    if (status.ok() && summary.weather) {
+        warnOfWeather(summary.weather->file, summary.weather->summary, console);
+    }
+    return status;
 }
 
 Status runCommand(const RunOptions& options, Console& console) {
@@ -179,11 +185,11 @@ Status runCommand(const RunOptions& options, Console& console) {
         inputName = options.inputPath;
     }
 
-    std::optional<runner::PreparedWeather> weather;
+    std::optional<WeatherRun> weather;
     if (!options.weather.path.empty()) {
         weather.emplace();
-        status = loadWeather(options.weather, options.site.collectorTilt, options.site.collectorAzimuth, console,
-                             *weather);
+        status = openWeatherRun(options.weather, options.site.collectorTilt, options.site.collectorAzimuth,
+                                options.steps, *weather);
         if (!status.ok()) {
             return status;
         }

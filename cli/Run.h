@@ -62,7 +62,7 @@ runner::RunCase runCaseOf(const RunOptions& options, const Parameters& initial,
 Status validateRunOptions(const RunOptions& options);
 
 // Runs the model from `initial` parameters over the input CSV in `input`
-// (named `inputName` in messages), or over `weather` when it is not null,
+// (named `inputName` in messages), or over the stream of `weather` when it is not null,
 // or else over the reference year; writes the meter rows to `meterCsv` when
 // it is not null, warnings and progress to `console.err`, and fills
 // `summary`, its months in the weather file's calendar. The draw-off of
@@ -73,7 +73,7 @@ Status simulate(const RunOptions& options, const Parameters& initial, std::istre
                 const std::string& inputName, std::ostream* meterCsv, Console& console,
                 RunSummary& summary, const runner::ResolvedBuilding& building = {},
                 std::span<runner::RunObserver* const> extra = {},
-                const runner::PreparedWeather* weather = nullptr);
+                WeatherRun* weather = nullptr);
 
 // The whole command: files opened, results written beside their targets and
 // renamed into place only when the run succeeded, summary printed.

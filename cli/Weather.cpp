@@ -23,10 +23,28 @@ Status loadWeather(const WeatherOptions& options, double tilt, double azimuth, C
     if (!status.ok()) {
         return status;
     }
-    for (const std::string& warning : prepared.summary.warnings) {
-        console.err << warningPrefix << options.path << ": " << warning << '\n';
-    }
+    warnOfWeather(options.path, prepared.summary, console);
     return Status::success();
+}
+
+void warnOfWeather(const std::string& path, const weather::WeatherSummary& summary, Console& console) {
+    for (const std::string& warning : summary.warnings) {
+        console.err << warningPrefix << path << ": " << warning << '\n';
+    }
+}
+
+Status openWeatherRun(const WeatherOptions& options, double tilt, double azimuth, long steps, WeatherRun& run) {
+    Status status = resolveWeatherOptions(options, tilt, azimuth, run.site, run.plane);
+    if (!status.ok()) {
+        return status;
+    }
+    status = runner::readWeather(options.path, run.data);
+    if (!status.ok()) {
+        return status;
+    }
+    const long fileSteps = static_cast<long>(run.data.records.size()) * (weather::stepsPerHour / run.data.recordsPerHour);
+    run.stream.emplace(run.data, run.site, run.plane, run.drawOff, steps != 0 ? steps : fileSteps);
+    return run.stream->start();
 }
 
 Status weatherCommand(const WeatherCommandOptions& options, Console& console) {

@@ -22,6 +22,25 @@ using runner::resolveWeatherOptions;
 Status loadWeather(const WeatherOptions& options, double tilt, double azimuth, Console& console,
                    runner::PreparedWeather& prepared);
 
+// A weather file read and ready to stream into a run.
+struct WeatherRun {
+    weather::WeatherData data;        // the file as read
+    weather::SiteOptions site;        // the site stage's options
+    weather::PlaneOptions plane;      // the plane and the sky
+    ReferenceDrawOff drawOff;         // the building's draw-off unless another source replaces it
+    std::optional<runner::WeatherStream> stream;  // the run's source, started
+
+    WeatherRun() = default;
+    WeatherRun(const WeatherRun&) = delete;
+    WeatherRun& operator=(const WeatherRun&) = delete;
+};
+
+// Reads the file and starts its stream of `steps` steps (0: the whole file).
+Status openWeatherRun(const WeatherOptions& options, double tilt, double azimuth, long steps, WeatherRun& run);
+
+// The summary's warnings on `console.err`, each naming the file.
+void warnOfWeather(const std::string& path, const weather::WeatherSummary& summary, Console& console);
+
 struct WeatherCommandOptions {
     WeatherOptions weather;         // the file and how to read it
     double tilt = 45.0;             // collector tilt, degrees from horizontal

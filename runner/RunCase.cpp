@@ -61,8 +61,9 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     if (run.steps < 0) {
         return Status::badInput("steps " + std::to_string(run.steps) + ": must not be negative");
     }
-    MonthEndObserver monthEnds(input.weather != nullptr ? weatherCalendar(input.weather->site)
-                                                        : calendar::MonthCalendar{});
+    MonthEndObserver monthEnds(input.weather != nullptr         ? weatherCalendar(input.weather->site)
+                               : input.weatherStream != nullptr ? weatherCalendar(input.weatherStream->site())
+                                                                : calendar::MonthCalendar{});
     PlantFiguresObserver plant;
     EnergyAuditObserver audit(monthEnds.months());
     std::vector<RunObserver*> all(observers.begin(), observers.end());
@@ -86,6 +87,8 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     InputSource* source = nullptr;
     if (input.stream != nullptr) {
         source = &csv.emplace(*input.stream, input.name, run.inputStepSeconds / stepSeconds);
+    } else if (input.weatherStream != nullptr) {
+        source = input.weatherStream;
     } else if (input.weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(input.weather->site.steps);
         source = &weather.emplace(input.weather->site, input.weather->plane, referenceDrawOff.emplace(), steps);
@@ -117,6 +120,9 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     summary.audit = audit.audit();
     if (input.weather != nullptr) {
         summary.weather = describeWeather(*input.weather);
+    } else if (input.weatherStream != nullptr) {
+        WeatherStream& stream = *input.weatherStream;
+        summary.weather = describeWeather(stream.data(), stream.site(), stream.planeOptions(), stream.summary());
     }
     return Status::success();
 }

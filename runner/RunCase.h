@@ -66,7 +66,8 @@ struct RunCase {
 Status resolveRunCase(RunCase& run);
 
 // What a case runs over, opened or prepared by the host: the input CSV's
-// stream and its name in messages, or a weather file's series, or neither
+// stream and its name in messages, or a weather file's series or stream
+// (the same steps, the stream without holding them), or neither
 // for the reference year. `year`, when not null, is the reference year of
 // the case's site computed beforehand (a host that runs many cases keeps
 // it); otherwise simulateCase computes it.
@@ -74,6 +75,7 @@ struct CaseInput {
     std::istream* stream = nullptr;             // the input CSV of run.inputPath; null: none
     std::string name;                           // the CSV's name in messages
     const PreparedWeather* weather = nullptr;   // a weather file made into the plane's series; null: none
+    WeatherStream* weatherStream = nullptr;     // a weather file streamed a record at a time, started; null: none
     const ReferenceYear* year = nullptr;        // the reference year of run.site, or null
 };
 

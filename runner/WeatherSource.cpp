@@ -62,20 +62,25 @@ Status prepareWeather(const std::string& path, const weather::SiteOptions& siteO
     return Status::success();
 }
 
-WeatherDescription describeWeather(const PreparedWeather& prepared) {
+WeatherDescription describeWeather(const weather::WeatherData& data, const weather::SiteSeries& site,
+                                   const weather::PlaneOptions& plane, const weather::WeatherSummary& summary) {
     WeatherDescription d;
-    d.file = prepared.data.path;
-    d.format = prepared.data.format == weather::WeatherFormat::epw ? "EPW" : "TMY3";
-    d.latitude = prepared.site.site.latitude;
-    d.longitude = prepared.site.site.longitude;
-    d.timeZone = prepared.site.site.timeZone;
-    d.tilt = prepared.planeOptions.tilt;
-    d.azimuth = prepared.planeOptions.azimuth;
-    d.sky = std::string(weather::skyModelName(prepared.planeOptions.sky));
-    d.coldWater = prepared.site.coldWaterSource;
-    d.dropped = prepared.site.dropped;
-    d.summary = prepared.summary;
+    d.file = data.path;
+    d.format = data.format == weather::WeatherFormat::epw ? "EPW" : "TMY3";
+    d.latitude = site.site.latitude;
+    d.longitude = site.site.longitude;
+    d.timeZone = site.site.timeZone;
+    d.tilt = plane.tilt;
+    d.azimuth = plane.azimuth;
+    d.sky = std::string(weather::skyModelName(plane.sky));
+    d.coldWater = site.coldWaterSource;
+    d.dropped = site.dropped;
+    d.summary = summary;
     return d;
+}
+
+WeatherDescription describeWeather(const PreparedWeather& prepared) {
+    return describeWeather(prepared.data, prepared.site, prepared.planeOptions, prepared.summary);
 }
 
 calendar::MonthCalendar weatherCalendar(const weather::SiteSeries& site) {
@@ -122,6 +127,82 @@ bool WeatherSource::next(SourceRow& row, Status& status) {
     row.steps = 1;
     ++step_;
     return true;
+}
+
+WeatherStream::WeatherStream(const weather::WeatherData& data, const weather::SiteOptions& siteOptions,
+                             const weather::PlaneOptions& planeOptions, const ReferenceDrawOff& drawOff, long steps)
+    : data_(data),
+      siteOptions_(siteOptions),
+      planeOptions_(planeOptions),
+      orientation_(weather::planeOrientation(planeOptions.tilt, planeOptions.azimuth)),
+      drawOff_(drawOff),
+      steps_(steps) {}
+
+Status WeatherStream::start() {
+    const weather::ReadStatus status = stepper_.start(data_, siteOptions_, site_);
+    step_ = 0;
+    recordsDone_ = 0;
+    inRecord_ = 0;
+    record_.count = 0;
+    totals_ = {};
+    return status.ok ? Status::success() : Status::badInput(status.message);
+}
+
+void WeatherStream::advance() {
+    const std::size_t records = site_.records.size();
+    recordIndex_ = recordsDone_ % records;
+    const bool firstPass = recordsDone_ < records;
+    weather::RecordValues& values = site_.records[recordIndex_];
+    weather::DroppedIrradiance ignored;
+    stepper_.record(recordIndex_, record_, values, firstPass ? site_.dropped : ignored);
+    for (std::size_t s = 0; s < record_.count; ++s) {
+        const weather::PlaneIrradiance p =
+            weather::planeStep(record_, s, values, orientation_, planeOptions_.sky, planeOptions_.albedo);
+        inputs_[s] = {
+            .irradianceTotal = p.total,
+            .irradianceDiffuse = p.diffuse,
+            .incidenceAngle = p.incidenceAngle,
+            .outdoorTemperature = record_.outdoorTemperature[s],
+            .coldWaterTemperature = values.coldWaterTemperature,
+            .buildingDrawFlow = 0.0,
+        };
+        if (firstPass) {
+            totals_.globalHorizontal += record_.globalHorizontal[s];
+            totals_.planeTotal += p.total;
+            totals_.outdoorTemperature += record_.outdoorTemperature[s];
+        }
+    }
+    if (firstPass) {
+        totals_.steps += record_.count;
+        totals_.coldWaterTemperature += values.coldWaterTemperature;
+        totals_.records += 1;
+    }
+    ++recordsDone_;
+    inRecord_ = 0;
+}
+
+bool WeatherStream::next(SourceRow& row, Status& status) {
+    status = Status::success();
+    if (step_ >= steps_ || site_.records.empty()) {
+        return false;
+    }
+    if (inRecord_ == record_.count) {
+        advance();
+    }
+    row.inputs = inputs_[inRecord_];
+    row.inputs.buildingDrawFlow = drawOff_.buildingDrawFlowAt(step_);
+    row.changes.clear();
+    row.steps = 1;
+    ++inRecord_;
+    ++step_;
+    return true;
+}
+
+weather::WeatherSummary WeatherStream::summary() {
+    while (recordsDone_ < site_.records.size()) {
+        advance();
+    }
+    return weather::summarizeWeather(data_, site_, planeOptions_, totals_);
 }
 
 void writeWeatherCsv(const weather::SiteSeries& site, const weather::PlaneSeries& plane,

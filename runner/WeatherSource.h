@@ -9,6 +9,7 @@
 // its year, unless a draw-off source is put over it (runner/DrawOffSource.h).
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ Status prepareWeather(const std::string& path, const weather::SiteOptions& siteO
                       const weather::PlaneOptions& planeOptions, PreparedWeather& prepared);
 
 // What a run's summary says of the weather.
+WeatherDescription describeWeather(const weather::WeatherData& data, const weather::SiteSeries& site,
+                                   const weather::PlaneOptions& plane, const weather::WeatherSummary& summary);
 WeatherDescription describeWeather(const PreparedWeather& prepared);
 
 // `steps` steps of a weather file's series. Neither series nor the draw-off
@@ -79,6 +82,54 @@ private:
     const ReferenceDrawOff& drawOff_;
     long steps_;     // steps to yield
     long step_ = 0;  // the next step
+};
+
+// A weather file streamed to a run one record at a time: each record's site
+// and plane stages computed as the run reaches it, into buffers of one hour,
+// with the same numbers as the series of PreparedWeather (its steps are
+// those of WeatherSource) for a fraction of the memory. The sums of the
+// summary are taken on the first pass through the file.
+class WeatherStream : public InputSource {
+public:
+    // Neither `data` nor `drawOff` is owned; both outlive the stream.
+    WeatherStream(const weather::WeatherData& data, const weather::SiteOptions& siteOptions,
+                  const weather::PlaneOptions& planeOptions, const ReferenceDrawOff& drawOff, long steps);
+
+    // The site stage's start: the site, the records' dates and cold water; a
+    // failure (ground cold water from a file without ground temperatures) is
+    // bad input. Before the first row.
+    Status start();
+
+    bool next(SourceRow& row, Status& status) override;
+    long plannedSteps() const override { return steps_; }
+
+    // The site with every record but no per-step arrays, after start().
+    const weather::SiteSeries& site() const { return site_; }
+    const weather::WeatherData& data() const { return data_; }
+    const weather::PlaneOptions& planeOptions() const { return planeOptions_; }
+
+    // The summary of the whole file; completes the first pass when the run
+    // stopped before the file's end.
+    weather::WeatherSummary summary();
+
+private:
+    void advance();  // computes the next record's steps
+
+    const weather::WeatherData& data_;
+    weather::SiteOptions siteOptions_;
+    weather::PlaneOptions planeOptions_;
+    weather::PlaneOrientation orientation_;
+    const ReferenceDrawOff& drawOff_;
+    long steps_;                           // steps to yield
+    long step_ = 0;                        // the next step
+    weather::SiteStepper stepper_;
+    weather::SiteSeries site_;             // the site and its records, without per-step arrays
+    weather::RecordSteps record_;          // the steps of the record being yielded
+    std::array<ExternalInputs, weather::stepsPerHour> inputs_{};  // its inputs but the draw-off
+    std::size_t recordIndex_ = 0;          // of record_ in the file
+    std::size_t inRecord_ = 0;             // the next step of record_
+    std::size_t recordsDone_ = 0;          // records computed since the start, across repeats
+    weather::SeriesTotals totals_;         // sums of the first pass
 };
 
 // Writes the whole series as an input CSV that "run --input" reads back to

@@ -25,6 +25,7 @@
 // Refraction uses the mean station pressure and the mean air temperature of the file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "weather/MainsTemperature.h"
 #include "weather/SkyModels.h"
 #include "weather/Spa.h"
+#include "weather/SpaFast.h"
 #include "weather/WeatherFile.h"
 
 namespace tervalo::weather {
@@ -106,6 +108,40 @@ struct SiteSeries {
 // Fails, with a message, when the cold-water source is the ground but the file has none.
 ReadStatus computeSiteSeries(const WeatherData& data, const SiteOptions& options, SiteSeries& series);
 
+// The steps of one record, as the site stage computes them.
+struct RecordSteps {
+    std::size_t count = 0;                                // steps of the record
+    std::array<double, stepsPerHour> sunEast{};           // unit vector towards the apparent sun
+    std::array<double, stepsPerHour> sunNorth{};
+    std::array<double, stepsPerHour> sunUp{};
+    std::array<double, stepsPerHour> globalHorizontal{};  // W/m2
+    std::array<double, stepsPerHour> diffuseHorizontal{}; // W/m2
+    std::array<double, stepsPerHour> outdoorTemperature{};// degC
+};
+
+// The site stage one record at a time, for a run that streams the file
+// rather than holding its series: the same numbers as computeSiteSeries,
+// which is a loop over it.
+class SiteStepper {
+public:
+    // Fills everything of `series` but the per-step arrays, and the records'
+    // dates and cold water; their extraterrestrial irradiance comes with record().
+    ReadStatus start(const WeatherData& data, const SiteOptions& options, SiteSeries& series);
+
+    // The steps of record `index`; sets its extraterrestrial irradiance in
+    // `values` and adds an hour whose energy cannot be placed to `dropped`.
+    void record(std::size_t index, RecordSteps& steps, RecordValues& values, DroppedIrradiance& dropped);
+
+private:
+    const WeatherData* data_ = nullptr;
+    SiteOptions options_;
+    double timeZone_ = 0.0;                    // of the file's clock, with the override
+    MainsClimate climate_;                     // for the correlation's cold water
+    const GroundTemperatures* ground_ = nullptr;  // for the ground's cold water
+    std::optional<SunTrack> track_;            // the sun at the site
+    std::array<double, stepsPerHour> weight_{};  // the shape of the hour
+};
+
 struct PlaneOptions {
     double tilt = 45.0;     // degrees from horizontal
     double azimuth = 0.0;   // degrees from south, positive towards west
@@ -124,6 +160,23 @@ struct PlaneSeries {
 // The plane irradiance of one step.
 PlaneIrradiance planeStep(const SiteSeries& series, std::size_t step, const PlaneOrientation& plane,
                           SkyModel sky, std::optional<double> albedo);
+
+// The same for step `step` of one record's steps.
+PlaneIrradiance planeStep(const RecordSteps& steps, std::size_t step, const RecordValues& record,
+                          const PlaneOrientation& plane, SkyModel sky, std::optional<double> albedo);
+
+// Sums over the steps from which the summary's figures come, added in step order.
+struct SeriesTotals {
+    double globalHorizontal = 0.0;    // sum over steps, W/m2
+    double planeTotal = 0.0;          // sum over steps, W/m2
+    double outdoorTemperature = 0.0;  // sum over steps, degC
+    std::size_t steps = 0;
+    double coldWaterTemperature = 0.0;  // sum over records, degC
+    std::size_t records = 0;
+};
+
+// Sum of per-step irradiance `sum` over steps, as kWh/m2.
+double irradiationOfSum(double sum);
 
 void computePlaneSeries(const SiteSeries& series, const PlaneOptions& options, PlaneSeries& plane);
 

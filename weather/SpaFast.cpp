@@ -26,6 +26,8 @@ constexpr double refractionArcminutes = 60.0;
 constexpr double refractionArgument = 10.3;
 constexpr double refractionArgumentOffset = 5.11;
 constexpr double lowestRefractedElevation = -(0.26667 + 0.5667);  // degrees, as in weather/Spa.cpp
+constexpr double largestTurn = 0.01;  // radians the hour angle may move between two instants for a turn
+constexpr int exactEvery = 64;        // instants between exact sines and cosines of the hour angle
 const double sinLowestRefractedElevation = std::sin(lowestRefractedElevation * std::numbers::pi / 180.0);
 
 double wrapHalfTurn(double angle) {
@@ -101,6 +103,25 @@ void SunTrack::moveTo(double julianDayUT) {
     valid_ = true;
 }
 
+void SunTrack::hourAngle(double h, double& sinH, double& cosH) {
+    const double d = h - lastAngle_;
+    if (turns_ >= 0 && turns_ < exactEvery && d >= 0.0 && d < largestTurn) {
+        const double d2 = d * d;
+        const double sinD = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0));
+        const double cosD = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0));
+        sinH = lastSin_ * cosD + lastCos_ * sinD;
+        cosH = lastCos_ * cosD - lastSin_ * sinD;
+        ++turns_;
+    } else {
+        sinH = std::sin(h);
+        cosH = std::cos(h);
+        turns_ = 0;
+    }
+    lastAngle_ = h;
+    lastSin_ = sinH;
+    lastCos_ = cosH;
+}
+
 SunTrack::Horizon SunTrack::horizon(double julianDayUT) {
     if (!valid_ || julianDayUT < first_.julianDay || julianDayUT >= second_.julianDay) {
         moveTo(julianDayUT);
@@ -114,8 +135,9 @@ SunTrack::Horizon SunTrack::horizon(double julianDayUT) {
     const double sinXi = first_.sinParallax + change_.sinParallax * f;
 
     const double h = (sidereal + observer_.longitude - alpha) * radiansPerDegree;
-    const double sinH = std::sin(h);
-    const double cosH = std::cos(h);
+    double sinH = 0.0;
+    double cosH = 1.0;
+    hourAngle(h, sinH, cosH);
     const double cx = cosDelta * cosH - parallaxX_ * sinXi;
     const double cy = cosDelta * sinH;
     const double cz = sinDelta - parallaxY_ * sinXi;

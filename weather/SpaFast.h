@@ -13,6 +13,14 @@
 // place, in the equatorial frame of the meridian (x towards the meridian on
 // the equator, y west, z north), in units of the sun's distance:
 //   c = (cos delta cos H - x sin xi, cos delta sin H, sin delta - y sin xi)
+// The sine and cosine of H are the exact ones every 64 instants, and in
+// between those of the instant before turned by the small angle d that H
+// moved since (a minute's 0.0044 rad at 60 s steps):
+//   sin H' = sin H cos d + cos H sin d,   cos H' = cos H cos d - sin H sin d,
+// with cos d and sin d from their Taylor series to d^6 and d^5, whose
+// remainder stays below 1e-17 for d under 0.01 rad; a larger or backward
+// move takes the exact ones again. 64 turns add no more than 1e-14.
+//
 // and, rotated to the horizon of latitude phi,
 //   up = sin phi c_z + cos phi c_x,  south = sin phi c_x - cos phi c_z,  west = c_y,
 // which is the algorithm's parallax and horizon transformation (equations 38
@@ -84,6 +92,8 @@ private:
 
     Node node(double julianDay) const;
     void moveTo(double julianDayUT);
+    // The sine and cosine of the hour angle `h` (radians), turned from the instant before.
+    void hourAngle(double h, double& sinH, double& cosH);
 
     SpaObserver observer_;
     double sinLatitude_ = 0.0;
@@ -95,6 +105,10 @@ private:
     Node second_;                     // the node after it
     Node change_;                     // second minus first; the sidereal time's beyond its steady rotation
     bool valid_ = false;
+    double lastAngle_ = 0.0;          // hour angle of the instant before, radians
+    double lastSin_ = 0.0;            // its sine
+    double lastCos_ = 1.0;            // its cosine
+    int turns_ = -1;                  // turns since the exact sine and cosine; -1 before any
 };
 
 }  // namespace tervalo::weather

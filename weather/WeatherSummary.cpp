@@ -10,12 +10,12 @@ namespace {
 constexpr double quarterTurn = 90.0;  // degrees
 constexpr double wattHoursPerKilowattHour = 1000.0;
 
-double mean(const std::vector<double>& values) {
-    double sum = 0.0;
+double sum(const std::vector<double>& values) {
+    double total = 0.0;
     for (double v : values) {
-        sum += v;
+        total += v;
     }
-    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    return total;
 }
 
 std::string format(const char* pattern, double a, double b = 0.0) {
@@ -28,6 +28,20 @@ std::string format(const char* pattern, double a, double b = 0.0) {
 
 WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site, const PlaneOptions& options,
                                 const PlaneSeries& plane) {
+    SeriesTotals totals;
+    totals.globalHorizontal = sum(site.globalHorizontal);
+    totals.planeTotal = sum(plane.irradianceTotal);
+    totals.outdoorTemperature = sum(site.outdoorTemperature);
+    totals.steps = site.outdoorTemperature.size();
+    for (const RecordValues& r : site.records) {
+        totals.coldWaterTemperature += r.coldWaterTemperature;  // every record has as many steps
+    }
+    totals.records = site.records.size();
+    return summarizeWeather(data, site, options, totals);
+}
+
+WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site, const PlaneOptions& options,
+                                const SeriesTotals& totals) {
     WeatherSummary s;
     s.site = site.site.name;
     for (const std::string* part : {&site.site.region, &site.site.country}) {
@@ -36,14 +50,11 @@ WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site,
         }
     }
     s.year = site.typicalYear || data.records.empty() ? "typical year" : std::to_string(data.records.front().year);
-    s.horizontalIrradiation = irradiation(site.globalHorizontal);
-    s.planeIrradiation = irradiation(plane.irradianceTotal);
-    s.meanAirTemperature = mean(site.outdoorTemperature);
-    double coldWater = 0.0;
-    for (const RecordValues& r : site.records) {
-        coldWater += r.coldWaterTemperature;  // every record has as many steps
-    }
-    s.meanColdWaterTemperature = site.records.empty() ? 0.0 : coldWater / static_cast<double>(site.records.size());
+    s.horizontalIrradiation = irradiationOfSum(totals.globalHorizontal);
+    s.planeIrradiation = irradiationOfSum(totals.planeTotal);
+    s.meanAirTemperature = totals.steps == 0 ? 0.0 : totals.outdoorTemperature / static_cast<double>(totals.steps);
+    s.meanColdWaterTemperature =
+        totals.records == 0 ? 0.0 : totals.coldWaterTemperature / static_cast<double>(totals.records);
 
     if (site.dropped.hours > 0) {
         s.warnings.push_back(

@@ -27,4 +27,8 @@ struct WeatherSummary {
 WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site, const PlaneOptions& options,
                                 const PlaneSeries& plane);
 
+// The same from the sums of a streamed series; `site` needs no per-step arrays.
+WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site, const PlaneOptions& options,
+                                const SeriesTotals& totals);
+
 }  // namespace tervalo::weather
