@@ -3,13 +3,14 @@
 // written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores.
 //
 // Reported per worker count: variants per second of wall-clock time, the
-// speedup over one worker measured in the same run, and the scaling
-// efficiency, speedup / workers. Run the one-worker case first (the
+// speedup over one worker measured in the same run, the scaling
+// efficiency, speedup / workers, and the processor time per variant. Run the one-worker case first (the
 // benchmarks run in the order given) so that the others have their
 // reference; filter with --benchmark_filter=SweepScaling.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <ostream>
 #include <streambuf>
 #include <thread>
@@ -45,8 +46,10 @@ void SweepScaling(benchmark::State& state) {
     std::ostream nowhere(&discard);
     long variants = 0;
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     for (auto _ : state) {
         SweepCsvWriter table(nowhere, plan);
+        const std::clock_t cpuStart = std::clock();
         const auto start = std::chrono::steady_clock::now();
         const SweepOutcome outcome = runSweep(
             plan, base, settings,
@@ -56,6 +59,7 @@ void SweepScaling(benchmark::State& state) {
                  return Status::success();
              }});
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         if (!outcome.status.ok()) {
             state.SkipWithError(outcome.status.message.c_str());
             return;
@@ -67,6 +71,11 @@ void SweepScaling(benchmark::State& state) {
         oneWorkerRate = rate;
     }
     state.counters["variants_per_s"] = rate;
+    // Processor time of all threads per variant: it stays flat as workers are
+    // added unless they contend for the caches; a wall-clock speedup below
+    // the worker count with a flat figure here means the cores were busy
+    // with other work.
+    state.counters["cpu_s_per_variant"] = cpuSeconds / static_cast<double>(variants);
     if (oneWorkerRate > 0.0) {
         state.counters["speedup"] = rate / oneWorkerRate;
         state.counters["efficiency"] = rate / oneWorkerRate / workers;
