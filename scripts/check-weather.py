@@ -1,25 +1,33 @@
 #!/usr/bin/python3
-"""Checks Tervalo's 60 s weather series of an EPW file against independent work.
+"""Checks what "tervalo weather FILE --detail" writes against independent work.
 
 The sun: Debian's python3-fluids carries a solar position port of Reda and
 Andreas (NREL/TP-560-34302); its apparent zenith and the beam's incidence on
 the plane must agree with Tervalo's within 0.01 degrees at every step checked.
+
+The hours: the mean of each hour's 60 steps of global horizontal irradiance
+must be the file's value (to 1e-9 relative), but for hours whose sun stays
+below the horizon, which are counted.
 
 The plane: an hourly Perez 1990 transposition written here on its own, from
 the file's direct normal, diffuse and global irradiance with the sun at the
 middle of each hour; Tervalo's annual plane irradiation must agree within
 1.5 %.
 
-    check-weather.py DUMP_TOOL FILE [--tilt 40] [--azimuth 0] [--stride 1]
+    check-weather.py TERVALO FILE [--tilt 40] [--azimuth 0] [--stride 1]
 
-FILE is an hourly EPW or TMY3 CSV file.
+TERVALO is the built program (build/cli/tervalo), FILE an hourly EPW or TMY3
+CSV file. The site (latitude, longitude, time zone, elevation) comes from the
+file's header, the pressure and temperature of refraction from the means of
+its records.
 """
 
 import argparse
 import calendar
+import csv
 import math
-import subprocess
 import os
+import subprocess
 import sys
 
 # Without python3-fluids there is nothing independent to check against: the
@@ -39,6 +47,7 @@ DELTA_T = 67.0              # s
 HORIZON_REFRACTION = 0.5667  # degrees
 REFRACTION_SWITCH = -(0.26667 + HORIZON_REFRACTION)  # geometric elevation where refraction starts, degrees
 SWITCH_BAND = 1e-3          # degrees around it
+HOUR_TOLERANCE = 1e-9       # relative, of an hour's mean against the file
 SOLAR_CONSTANT = 1367.0     # W/m2
 ALBEDO = 0.2
 
@@ -111,50 +120,78 @@ def hdkr_plane(ghi, dni, dhi, zenith, cos_i, tilt, extraterrestrial):
     return beam + sky + ground
 
 
-def read_hours(path):
-    """(year, month, day, hour ending, GHI, DNI, DHI) of an EPW or a TMY3 CSV file."""
-    hours = []
+def read_file(path):
+    """The site and the hours (year, month, day, hour ending, GHI, DNI, DHI) of an EPW or a TMY3 CSV file."""
     with open(path, encoding="latin-1") as f:
         lines = f.read().splitlines()
-    if not lines[0].startswith("LOCATION,"):
+    hours, temperatures, pressures = [], [], []
+    if lines[0].startswith("LOCATION,"):
+        head = lines[0].split(",")
+        site = {"latitude": float(head[6]), "longitude": float(head[7]), "timeZone": float(head[8]),
+                "elevation": float(head[9])}
+        for line in lines[8:]:
+            v = line.split(",")
+            hours.append((int(v[0]), int(v[1]), int(v[2]), int(v[3]), float(v[13]), float(v[14]), float(v[15])))
+            temperatures.append(float(v[6]))
+            pressures.append(float(v[9]) / 100.0)
+    else:
+        head = next(csv.reader([lines[0]]))
+        site = {"timeZone": float(head[3]), "latitude": float(head[4]), "longitude": float(head[5]),
+                "elevation": float(head[6])}
         for line in lines[2:]:
             v = line.split(",")
             month, day, year = (int(x) for x in v[0].split("/"))
             hours.append((year, month, day, int(v[1].split(":")[0]), float(v[4]), float(v[7]), float(v[10])))
-        return hours
-    for line in lines[8:]:
-        v = line.split(",")
-        hours.append((int(v[0]), int(v[1]), int(v[2]), int(v[3]),
-                      float(v[13]), float(v[14]), float(v[15])))
-    return hours
+            temperatures.append(float(v[31]))
+            pressures.append(float(v[40]))
+    site["temperature"] = sum(temperatures) / len(temperatures)
+    site["pressure"] = sum(pressures) / len(pressures)
+    return site, hours
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("dump")
+    parser.add_argument("tervalo")
     parser.add_argument("file")
     parser.add_argument("--tilt", type=float, default=40.0)
     parser.add_argument("--azimuth", type=float, default=0.0)
     parser.add_argument("--stride", type=int, default=1)
     args = parser.parse_args()
 
-    out = subprocess.run([args.dump, args.file, str(args.tilt), str(args.azimuth), "perez"],
+    site, hours = read_file(args.file)
+    out = subprocess.run([args.tervalo, "weather", args.file, "--detail", "--tilt", repr(args.tilt),
+                          "--azimuth", repr(args.azimuth)],
                          check=True, capture_output=True, text=True).stdout.splitlines()
-    site = {k: float(v) for k, v in (kv.split("=") for kv in out[0][2:].split())}
-    rows = out[2:]
+    header = out[0].split(",")
+    column = {name: header.index(name) for name in
+              ("time", "irradianceTotal", "incidenceAngle", "sunZenith", "globalHorizontal")}
+    rows = out[1:]
+    if len(rows) != 60 * len(hours):
+        print(f"{len(rows)} steps for {len(hours)} hours")
+        return 1
 
     worst_zenith = worst_incidence = 0.0
     plane_sum = 0.0
     checked = 0
     at_switch = 0
+    hour_sum = 0.0
+    hours_off = hours_dropped = 0
     for index, row in enumerate(rows):
         v = row.split(",")
-        plane_sum += float(v[9])
+        plane_sum += float(v[column["irradianceTotal"]])
+        hour_sum += float(v[column["globalHorizontal"]])
+        year, month, day, _, ghi, _, _ = hours[index // 60]
+        if index % 60 == 59:
+            mean = hour_sum / 60.0
+            if mean == 0.0 and ghi > 0.0:
+                hours_dropped += 1
+            elif abs(mean - ghi) > HOUR_TOLERANCE * max(ghi, 1.0):
+                hours_off += 1
+            hour_sum = 0.0
         if index % args.stride:
             continue
-        step, year, month, day = int(v[0]), int(v[1]), int(v[2]), int(v[3])
-        zenith, incidence = float(v[4]), float(v[6])
-        local_hours = ((step % 1440) + 0.5) / 60.0
+        zenith, incidence = float(v[column["sunZenith"]]), float(v[column["incidenceAngle"]])
+        local_hours = ((float(v[column["time"]]) + 30.0) % 86400.0) / 3600.0
         ref_zenith, ref_azimuth, ref_elevation = sun(
             unix_time(year, month, day, local_hours, site["timeZone"]), site)
         if abs(zenith - ref_zenith) > SUN_TOLERANCE and abs(ref_elevation - REFRACTION_SWITCH) < SWITCH_BAND:
@@ -171,7 +208,7 @@ def main():
     tervalo_plane = plane_sum / 60.0 / 1000.0
 
     reference_plane = 0.0
-    for year, month, day, hour, ghi, dni, dhi in read_hours(args.file):
+    for year, month, day, hour, ghi, dni, dhi in hours:
         if ghi <= 0.0:
             continue
         zenith, azimuth, _ = sun(unix_time(year, month, day, hour - 0.5, site["timeZone"]), site)
@@ -186,9 +223,12 @@ def main():
     print(f"largest zenith difference:    {worst_zenith:.2e} degrees")
     print(f"steps at the refraction switch (sun below the horizon in both): {at_switch}")
     print(f"largest incidence difference: {worst_incidence:.2e} degrees")
+    print(f"hours whose 60 steps do not average to the file's global: {hours_off}; "
+          f"hours dropped with the sun below the horizon: {hours_dropped}")
     print(f"plane irradiation, tilt {args.tilt:g}, azimuth {args.azimuth:g}: Tervalo {tervalo_plane:.1f} kWh/m2, "
           f"independent hourly Perez {reference_plane:.1f} kWh/m2 ({100.0 * relative:+.2f} %)")
-    ok = worst_zenith < SUN_TOLERANCE and worst_incidence < SUN_TOLERANCE and abs(relative) < PLANE_TOLERANCE
+    ok = (worst_zenith < SUN_TOLERANCE and worst_incidence < SUN_TOLERANCE and hours_off == 0
+          and abs(relative) < PLANE_TOLERANCE)
     return 0 if ok else 1
 
 
