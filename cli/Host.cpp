@@ -158,6 +158,14 @@ void defineRun(CLI::App& command, HostOptions& options) {
         ->type_name("FILE");
     command.add_option("--trace-every", run.traceEvery, "steps between two rows of --trace")
         ->type_name("N");
+    command.add_option("--report", run.reportPath,
+                       "write the run's page as self-contained HTML: energy balance, heat map, a week "
+                       "of temperatures, draw-off profile, audit and comfort")
+        ->type_name("FILE");
+    command.add_option("--report-week", run.reportWeek,
+                       "week of the run that --report shows, from 1 (days 7N-6 to 7N); default: the "
+                       "week with the most stagnation, else mid-July (28)")
+        ->type_name("N");
 }
 
 void defineLoads(CLI::App& command, HostOptions& options) {

@@ -14,6 +14,11 @@
 #include "runner/ParameterSettings.h"
 #include "runner/RunCase.h"
 #include "runner/PlantTrace.h"
+#include "report/RunReport.h"
+
+#ifndef TERVALO_VERSION
+#define TERVALO_VERSION "unknown"
+#endif
 
 namespace tervalo::cli {
 
@@ -65,6 +70,10 @@ Status validateRunOptions(const RunOptions& options) {
     if (options.inputStepSeconds <= 0 || options.inputStepSeconds % stepSeconds != 0) {
         return Status::badInput("--input-step " + std::to_string(options.inputStepSeconds) +
                                 ": must be a positive multiple of 60 seconds, the model step");
+    }
+    if (options.reportWeek < 0) {
+        return Status::badInput("--report-week " + std::to_string(options.reportWeek) +
+                                ": must be a week of the run, numbered from 1");
     }
     if (options.traceEvery <= 0) {
         return Status::badInput("--trace-every " + std::to_string(options.traceEvery) +
@@ -201,6 +210,7 @@ Status runCommand(const RunOptions& options, Console& console) {
     std::ostream* meterCsv = outputs.add("--output", options.outputPath);
     std::ostream* json = outputs.add("--json", options.jsonPath);
     std::ostream* traceCsv = outputs.add("--trace", options.tracePath);
+    std::ostream* page = outputs.add("--report", options.reportPath);
     if (!outputs.status().ok()) {
         return outputs.status();
     }
@@ -209,6 +219,10 @@ Status runCommand(const RunOptions& options, Console& console) {
     std::vector<runner::RunObserver*> extra;
     if (traceCsv != nullptr) {
         extra.push_back(&trace.emplace(*traceCsv, options.traceEvery));
+    }
+    report::RunReportObserver reportSeries;
+    if (page != nullptr) {
+        extra.push_back(&reportSeries);
     }
 
     RunSummary summary;
@@ -219,6 +233,17 @@ Status runCommand(const RunOptions& options, Console& console) {
     }
     if (json != nullptr) {
         *json << runner::summaryJsonText(summary);
+    }
+    if (page != nullptr) {
+        int week = 0;
+        std::string why;
+        if (!(status = report::chooseReportWeek(reportSeries, options.reportWeek, week, why)).ok()) {
+            return status;
+        }
+        report::writeHtmlReport(report::buildRunReport(runCaseOf(options, parameters, building), summary,
+                                                       reportSeries, week, why,
+                                                       std::string("tervalo ") + TERVALO_VERSION),
+                                *page);
     }
     if (!(status = outputs.commit()).ok()) {
         return status;

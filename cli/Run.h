@@ -38,6 +38,8 @@ struct RunOptions {
     std::string jsonPath;                         // summary as JSON; empty: none
     std::string tracePath;                        // plant temperatures and states as CSV; empty: none
     long traceEvery = 1;                          // steps between two rows of the trace
+    std::string reportPath;                       // the run's page as HTML; empty: none
+    int reportWeek = 0;                           // week of the run the page shows, from 1; 0: chosen
     long steps = 0;                               // at most this many steps; 0: the whole input or year
     Site site;                                    // location and collector (tilt, azimuth) of the run
     WeatherOptions weather;                       // --weather FILE and how to read it; --latitude and

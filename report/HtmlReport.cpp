@@ -449,9 +449,9 @@ void writeComfort(Page& page, const ComfortFigures& comfort) {
         page.number(key, value, decimals);
         page.raw("</tr>");
     };
-    row("Stagnation: collector hot with the pump stopped", "min", "stagnationMinutes", comfort.stagnationMinutes,
+    row("Stagnation: collector outlet above 130 °C, pump stopped", "min", "stagnationMinutes", comfort.stagnationMinutes,
         minuteDecimals);
-    row("Highest collector temperature", "°C", "highestCollectorTemperature", comfort.highestCollectorTemperature,
+    row("Highest collector outlet temperature", "°C", "highestCollectorTemperature", comfort.highestCollectorTemperature,
         temperatureDecimals);
     row("Highest tank temperature", "°C", "highestTankTemperature", comfort.highestTankTemperature,
         temperatureDecimals);
