@@ -218,7 +218,7 @@ void defineSweep(CLI::App& command, HostOptions& options) {
             ->type_name("I/N");
     command
         .add_option("--merge", sweep.mergeParts,
-                    "join the results tables of a sweep's shards into --output, as one machine writes it")
+                    "join the results tables (CSV, month or JSON) of a sweep's shards into --output, as one machine writes it")
         ->type_name("PARTS...")
         ->always_capture_default(false)
         ->default_str("")

@@ -334,7 +334,9 @@ Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const st
         std::string line;           // the row under the cursor
         long lineNumber = 1;        // of `line`
         std::optional<long> variant;  // its variant, nothing at the end
+        bool empty = false;           // a JSON part of no variant: "[]"
     };
+    const auto jsonStart = [](const std::string& line) { return line == "[" || line == "[]"; };
     std::vector<Cursor> cursors;
     std::string header;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -343,22 +345,25 @@ Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const st
         if (!std::getline(*cursor.stream, first)) {
             return Status::badInput(names[i] + " is empty");
         }
+        cursor.empty = first == "[]";
         if (i == 0) {
             header = first;
-        } else if (first != header) {
+        } else if (first != header && !(jsonStart(first) && jsonStart(header))) {
             return Status::badInput(names[i] + ":1: the header differs from that of " + names[0] +
                                     ": the parts come from different sweeps");
         }
         cursors.push_back(std::move(cursor));
     }
-    if (header.rfind(std::string(variantColumn) + ",", 0) != 0) {
+    // JSON results: "[" (or "[]" for an empty shard), one object a line, "]".
+    const bool json = jsonStart(header);
+    if (!json && header.rfind(std::string(variantColumn) + ",", 0) != 0) {
         return Status::badInput(names.empty() ? std::string("no parts to merge")
                                               : names[0] + ":1: not a sweep table (no variant column)");
     }
     // Moves `cursor` to its next row.
-    const auto advance = [](Cursor& cursor) -> Status {
+    const auto advance = [json](Cursor& cursor) -> Status {
         const std::optional<long> previous = cursor.variant;
-        if (!std::getline(*cursor.stream, cursor.line)) {
+        if (cursor.empty || !std::getline(*cursor.stream, cursor.line) || (json && cursor.line == "]")) {
             if (cursor.stream->bad()) {
                 return Status::fileFailure("cannot read " + *cursor.name);
             }
@@ -366,7 +371,17 @@ Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const st
             return Status::success();
         }
         ++cursor.lineNumber;
-        cursor.variant = leadingNumber(cursor.line);
+        if (json) {
+            if (!cursor.line.empty() && cursor.line.back() == ',') {
+                cursor.line.pop_back();
+            }
+            constexpr std::string_view objectStart = "{\"variant\":";
+            cursor.variant = cursor.line.rfind(objectStart, 0) == 0
+                                 ? leadingNumber(std::string_view(cursor.line).substr(objectStart.size()))
+                                 : std::nullopt;
+        } else {
+            cursor.variant = leadingNumber(cursor.line);
+        }
         const std::string where = *cursor.name + ":" + std::to_string(cursor.lineNumber) + ": ";
         if (!cursor.variant) {
             return Status::badInput(where + "the row does not start with a variant number");
@@ -383,7 +398,9 @@ Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const st
             return status;
         }
     }
-    out << header << '\n';
+    if (!json) {
+        out << header << '\n';
+    }
     long expected = 1;
     for (;;) {
         Cursor* next = nullptr;
@@ -400,6 +417,9 @@ Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const st
             }
         }
         if (next == nullptr) {
+            if (json) {
+                out << (expected == 1 ? "[]\n" : "\n]\n");
+            }
             return Status::success();
         }
         const long variant = *next->variant;
@@ -408,7 +428,11 @@ Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const st
                                     " is in none of the parts: is a shard missing?");
         }
         while (next->variant && *next->variant == variant) {
-            out << next->line << '\n';
+            if (json) {
+                out << (expected == 1 ? "[\n" : ",\n") << next->line;
+            } else {
+                out << next->line << '\n';
+            }
             Status status = advance(*next);
             if (!status.ok()) {
                 return status;

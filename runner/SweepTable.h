@@ -69,9 +69,9 @@ private:
     std::string line_;
 };
 
-// Joins CSV tables (results or month tables) that the shards of one sweep
-// wrote into the table of the whole sweep, byte for byte what one machine
-// would have written: the rows ordered by their variant number. The headers
+// Joins the tables (results CSV, month CSV or JSON results) that the shards
+// of one sweep wrote into the table of the whole sweep, byte for byte what
+// one machine would have written: the rows ordered by their variant number. The headers
 // must agree, no variant may appear twice, and none between 1 and the last
 // may be missing. `names[i]` names `parts[i]` in messages.
 Status mergeSweepTables(std::span<std::istream* const> parts, std::span<const std::string> names,

@@ -178,7 +178,8 @@ TEST_F(SweepEndToEnd, ThreeShardsMergeIntoTheSingleMachineTablesByteForByte) {
             arguments.insert(arguments.end(), {"--shard", shard});
         }
         arguments.insert(arguments.end(), {"--output", directory.path("s" + suffix + ".csv"), "--monthly",
-                                           directory.path("m" + suffix + ".csv"), "--jobs", "3"});
+                                           directory.path("m" + suffix + ".csv"), "--json",
+                                           directory.path("j" + suffix + ".csv"), "--jobs", "3"});
         const ProcessResult run = runTervalo(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err;
     };
@@ -187,7 +188,7 @@ TEST_F(SweepEndToEnd, ThreeShardsMergeIntoTheSingleMachineTablesByteForByte) {
         runShard(shard, std::string("-") + shard[0]);
     }
     EXPECT_EQ(tableRows(directory.read("s-2.csv")).size(), 5u);  // variants 2, 5, 8, 11, 14
-    for (const char* table : {"s", "m"}) {
+    for (const char* table : {"s", "m", "j"}) {
         const std::string t(table);
         const ProcessResult merge =
             runTervalo({"sweep", "--merge", directory.path(t + "-3.csv"), directory.path(t + "-1.csv"),

@@ -301,22 +301,28 @@ TEST(RunSweep, ShardsInterleaveAndTheirTablesMergeIntoTheWholeByteForByte) {
     RunCase base;
     base.steps = 40 * 1440;  // past January: month tables of two months
     const SweepPlan plan = axesPlan({"collectorArea=20:80:10", "tankVolume1=0.1,0.2"});
-    const auto table = [&](Shard shard, bool monthly) {
+    enum class Table { results, months, json };
+    const auto table = [&](Shard shard, Table kind) {
         std::ostringstream out;
-        SweepCsvWriter writer(out, plan, monthly);
-        writer.writeHeader();
+        SweepCsvWriter csv(out, plan, kind == Table::months);
+        SweepJsonWriter json(out, plan, true);
+        kind == Table::json ? json.begin() : csv.writeHeader();
         for (const VariantResult& result : sweep(plan, base, 4, shard)) {
-            writer.writeRow(result);
+            kind == Table::json ? json.writeRow(result) : csv.writeRow(result);
+        }
+        if (kind == Table::json) {
+            json.end();
         }
         return out.str();
     };
-    for (const bool monthly : {false, true}) {
-        const std::string whole = table({}, monthly);
+    for (const Table kind : {Table::results, Table::months, Table::json}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::string whole = table({}, kind);
         std::vector<std::istringstream> parts;
         std::vector<std::string> names;
         for (long index = 0; index < 3; ++index) {
-            parts.emplace_back(table({.index = index, .count = 3}, monthly));
-            names.push_back("part" + std::to_string(index + 1) + ".csv");
+            parts.emplace_back(table({.index = index, .count = 3}, kind));
+            names.push_back("part" + std::to_string(index + 1));
         }
         // Given in any order.
         std::vector<std::istream*> streams = {&parts[2], &parts[0], &parts[1]};
@@ -324,8 +330,17 @@ TEST(RunSweep, ShardsInterleaveAndTheirTablesMergeIntoTheWholeByteForByte) {
         std::ostringstream merged;
         const Status status = mergeSweepTables(streams, order, merged);
         ASSERT_TRUE(status.ok()) << status.message;
-        EXPECT_EQ(merged.str(), whole) << (monthly ? "month table" : "results table");
+        EXPECT_EQ(merged.str(), whole);
     }
+    // A shard with nothing to run writes an empty table that merges away.
+    std::istringstream empty(table({.index = 14, .count = 15}, Table::json));
+    EXPECT_EQ(empty.str(), "[]\n");
+    std::istringstream rest(table({}, Table::json));
+    std::istream* streams[] = {&empty, &rest};
+    const std::string names[] = {"empty", "rest"};
+    std::ostringstream merged;
+    ASSERT_TRUE(mergeSweepTables(streams, names, merged).ok());
+    EXPECT_EQ(merged.str(), rest.str());
     EXPECT_EQ(shardSize(14, {.index = 1, .count = 3}), 5);
     EXPECT_EQ(shardVariant(2, {.index = 1, .count = 3}), 8);
     EXPECT_EQ(shardSize(2, {.index = 2, .count = 3}), 0);
