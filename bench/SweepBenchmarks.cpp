@@ -3,10 +3,11 @@
 // written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores.
 //
 // Reported per worker count: variants per second of wall-clock time, the
+// same as annual runs an hour (every variant is one whole year), the
 // speedup over one worker measured in the same run, the scaling
-// efficiency, speedup / workers, and the processor time per variant. Run the one-worker case first (the
-// benchmarks run in the order given) so that the others have their
-// reference; filter with --benchmark_filter=SweepScaling.
+// efficiency, speedup / workers, and the processor time per variant. Run
+// the one-worker case first (the benchmarks run in the order given) so that
+// the others have their reference; filter with --benchmark_filter=SweepScaling.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -71,6 +72,7 @@ void SweepScaling(benchmark::State& state) {
         oneWorkerRate = rate;
     }
     state.counters["variants_per_s"] = rate;
+    state.counters["annual_runs_per_hour"] = rate * 3600.0;
     // Processor time of all threads per variant: it stays flat as workers are
     // added unless they contend for the caches; a wall-clock speedup below
     // the worker count with a flat figure here means the cores were busy

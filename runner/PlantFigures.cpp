@@ -11,7 +11,7 @@ bool isStagnating(double collectorOutletTemperature, double pumpCommand) {
 }
 
 void PlantFiguresObserver::observePlant(long stepsDone, const PlantView& plant) {
-    const PlantSample sample = samplePlant(plant);
+    const PlantSample sample = samplePlantStates(plant);
     const double outletSeen = outletSeen_;
     outletSeen_ = sample.collectorOutletTemperature;
     if (stepsDone == 0) {

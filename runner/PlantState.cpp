@@ -15,11 +15,9 @@ double pipeStoredHeat(const PipeSegment& pipe, const PipeSegmentProperties& prop
 
 }  // namespace
 
-PlantSample samplePlant(const PlantView& plant) {
+PlantSample samplePlantStates(const PlantView& plant) {
     const ModelState& s = plant.state;
     const Parameters& p = plant.parameters;
-    const PipeSegmentProperties primaryPipe = computePipeSegmentProperties(primaryPipeParameters(p));
-    const PipeSegmentProperties branchPipe = computePipeSegmentProperties(branchPipeParameters(p));
     const DwellingTypeArray drawFlows =
         splitBuildingDrawOff(dwellingShares(p), p.drawFlowFactor, plant.inputs.buildingDrawFlow);
 
@@ -28,10 +26,6 @@ PlantSample samplePlant(const PlantView& plant) {
     sample.collectorOutletTemperature = s.collector.outletTemperature();
     sample.loopFlow = s.loop.primaryReturnPipe.heldMassFlow().output();
     sample.pumpCommand = s.pumpControl.heldPumpCommand();
-    sample.collectorStoredHeat =
-        ((p.collectorHeatCapacity * p.collectorArea) * sample.collectorTemperature) / joulesPerKilowattHour;
-    sample.primaryStoredHeat = pipeStoredHeat(s.loop.primarySupplyPipe, primaryPipe) +
-                               pipeStoredHeat(s.loop.primaryReturnPipe, primaryPipe);
     sample.tapSetpointTemperature = p.tapSetpointTemperature;
     for (int type = 0; type < dwellingTypeCount; ++type) {
         const DwellingUnit& dwelling = s.dwellings[type];
@@ -42,6 +36,24 @@ PlantSample samplePlant(const PlantView& plant) {
             dwelling.heldHotFraction(), dwelling.tankOutputs().hotOutletTemperature,
             plant.inputs.coldWaterTemperature, drawFlows[type], p.tapSetpointTemperature);
         out.thermostatOn = dwelling.heldThermostatCommand();
+    }
+    return sample;
+}
+
+PlantSample samplePlant(const PlantView& plant) {
+    const ModelState& s = plant.state;
+    const Parameters& p = plant.parameters;
+    const PipeSegmentProperties primaryPipe = computePipeSegmentProperties(primaryPipeParameters(p));
+    const PipeSegmentProperties branchPipe = computePipeSegmentProperties(branchPipeParameters(p));
+
+    PlantSample sample = samplePlantStates(plant);
+    sample.collectorStoredHeat =
+        ((p.collectorHeatCapacity * p.collectorArea) * sample.collectorTemperature) / joulesPerKilowattHour;
+    sample.primaryStoredHeat = pipeStoredHeat(s.loop.primarySupplyPipe, primaryPipe) +
+                               pipeStoredHeat(s.loop.primaryReturnPipe, primaryPipe);
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        const DwellingUnit& dwelling = s.dwellings[type];
+        DwellingSample& out = sample.dwellings[type];
         const TankConfig tank = dwellingTankConfig(p, dwellingTypeFields[type]);
         const std::array<double, tankNodeCount> volumes = tankNodeVolumes(tank);
         double heldWater = 0.0;  // sum of V_i T_i, m3 K

@@ -38,6 +38,13 @@ struct PlantSample {
     std::array<DwellingSample, dwellingTypeCount> dwellings{};  // dwelling types 1 to 4, one dwelling each
 };
 
+// The temperatures, flows and switch states alone, the stored heats left at
+// 0: what an observer that reads them after every step needs, without the
+// pipes' and tanks' configuration work (two logarithms and some twenty
+// divisions a step) that the stored heats take.
+PlantSample samplePlantStates(const PlantView& plant);
+
+// All of the sample: samplePlantStates() and the heat each part stores.
 PlantSample samplePlant(const PlantView& plant);
 
 }  // namespace tervalo::runner

@@ -12,6 +12,7 @@
 #include "model/ParameterTable.h"
 #include "runner/Observers.h"
 #include "runner/PlantFigures.h"
+#include "runner/PlantState.h"
 #include "runner/PlantTrace.h"
 #include "runner/ReferenceYear.h"
 #include "runner/Sources.h"
@@ -100,6 +101,55 @@ TEST(PlantTrace, ObservingTheReferenceYearChangesNoBitAndStaysWithinPhysicalBoun
     EXPECT_GE(f.lowestTankTemperature, coldest);
     EXPECT_LE(f.highestTankTemperature, std::max(f.highestCollectorTemperature, backupCoilSupply));
     EXPECT_EQ(f.steps, ReferenceYear::stepCount);
+}
+
+// Compares, after every step, the states-only sample with the full one.
+class SampleComparer : public RunObserver {
+public:
+    void afterStep(long, const MeterArray&) override {}
+    void observePlant(long stepsDone, const PlantView& plant) override {
+        const PlantSample states = samplePlantStates(plant);
+        const PlantSample full = samplePlant(plant);
+        const auto differ = [&](double a, double b, const char* field) {
+            if (!sameBits(a, b) && mismatches++ == 0) {
+                first = "step " + std::to_string(stepsDone) + ": " + field;
+            }
+        };
+        differ(states.collectorTemperature, full.collectorTemperature, "collectorTemperature");
+        differ(states.collectorOutletTemperature, full.collectorOutletTemperature, "collectorOutletTemperature");
+        differ(states.loopFlow, full.loopFlow, "loopFlow");
+        differ(states.pumpCommand, full.pumpCommand, "pumpCommand");
+        differ(states.tapSetpointTemperature, full.tapSetpointTemperature, "tapSetpointTemperature");
+        for (int type = 0; type < dwellingTypeCount; ++type) {
+            const DwellingSample& a = states.dwellings[type];
+            const DwellingSample& b = full.dwellings[type];
+            for (int node = 0; node < tankNodeCount; ++node) {
+                differ(a.nodeTemperatures[node], b.nodeTemperatures[node], "nodeTemperatures");
+            }
+            differ(a.tapTemperature, b.tapTemperature, "tapTemperature");
+            differ(a.tapDrawFlow, b.tapDrawFlow, "tapDrawFlow");
+            differ(a.thermostatOn, b.thermostatOn, "thermostatOn");
+            differ(a.tankStoredHeat, 0.0, "tankStoredHeat left at 0");
+            differ(a.branchStoredHeat, 0.0, "branchStoredHeat left at 0");
+        }
+        differ(states.collectorStoredHeat, 0.0, "collectorStoredHeat left at 0");
+        differ(states.primaryStoredHeat, 0.0, "primaryStoredHeat left at 0");
+        storedHeatSeen = storedHeatSeen || full.dwellings[0].tankStoredHeat > 0.0;
+    }
+    long mismatches = 0;
+    std::string first;
+    bool storedHeatSeen = false;
+};
+
+TEST(PlantSample, TheStatesAloneAreTheFullSampleWithoutItsStoredHeats) {
+    // The first two days of the reference year, with their draw-offs and pump runs.
+    const ReferenceYear year;
+    ReferenceYearSource source(year, 2 * calendar::stepsPerDay);
+    SampleComparer comparer;
+    RunObserver* observers[] = {&comparer};
+    ASSERT_TRUE(Simulation(defaultParameters()).run(source, observers).ok());
+    EXPECT_EQ(comparer.mismatches, 0) << comparer.first;
+    EXPECT_TRUE(comparer.storedHeatSeen);
 }
 
 struct FiguresCase {
