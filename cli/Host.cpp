@@ -213,6 +213,10 @@ void defineSweep(CLI::App& command, HostOptions& options) {
     command.add_option("--monthly", sweep.monthlyPath,
                        "month table CSV: one row per variant and month")
         ->type_name("FILE");
+    command.add_option("--report", sweep.reportPath,
+                       "write the sweep's page as self-contained HTML: each indicator against each "
+                       "varied parameter")
+        ->type_name("FILE");
     CLI::Option* shard =
         command.add_option("--shard", sweep.shard, "run only the I-th of N interleaved slices, I from 1 to N")
             ->type_name("I/N");

@@ -9,11 +9,16 @@
 
 #include "cli/Files.h"
 #include "cli/Weather.h"
+#include "report/SweepReport.h"
 #include "runner/InputFile.h"
 #include "runner/ParameterSettings.h"
 #include "runner/SweepRun.h"
 #include "runner/SweepTable.h"
 #include "runner/Text.h"
+
+#ifndef TERVALO_VERSION
+#define TERVALO_VERSION "unknown"
+#endif
 
 namespace tervalo::cli {
 
@@ -253,9 +258,11 @@ Status sweepCommand(const SweepCommandOptions& options, Console& console) {
                                                                         : options.outputPath);
     std::ostream* jsonStream = outputs.add("--json", options.jsonPath);
     std::ostream* monthlyStream = outputs.add("--monthly", options.monthlyPath);
+    std::ostream* page = outputs.add("--report", options.reportPath);
     if (!outputs.status().ok()) {
         return outputs.status();
     }
+    report::SweepReportCollector curves(plan);
     const bool monthly = monthlyStream != nullptr;
     std::optional<runner::SweepCsvWriter> csv, months;
     std::optional<runner::SweepJsonWriter> json;
@@ -288,6 +295,7 @@ Status sweepCommand(const SweepCommandOptions& options, Console& console) {
         if (csv) csv->writeRow(result);
         if (json) json->writeRow(result);
         if (months) months->writeRow(result);
+        if (page != nullptr) curves.add(result);
         progress.update(++done);
         return Status::success();
     };
@@ -299,6 +307,12 @@ Status sweepCommand(const SweepCommandOptions& options, Console& console) {
     }
     if (json) {
         json->end();
+    }
+    if (page != nullptr) {
+        const std::string source = !options.base.inputPath.empty()    ? "Input file " + options.base.inputPath
+                                   : !options.base.weather.path.empty() ? "Weather file " + options.base.weather.path
+                                                                        : std::string("Built-in reference year");
+        report::writeSweepReport(curves.build(base, source, std::string("tervalo ") + TERVALO_VERSION), *page);
     }
     return outputs.commit();
 }

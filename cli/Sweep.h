@@ -23,6 +23,7 @@ struct SweepCommandOptions {
     std::string outputPath;               // results CSV; empty: none (standard output without --json)
     std::string jsonPath;                 // results as JSON; empty: none
     std::string monthlyPath;              // month table CSV; empty: none
+    std::string reportPath;               // the sweep's page as HTML; empty: none
     std::vector<std::string> mergeParts;  // shard tables to join into outputPath
 };
 

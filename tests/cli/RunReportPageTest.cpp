@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,6 +135,45 @@ TEST(RunReportPage, AWeekBeyondTheRunIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("--report-week 3: the run has 2 weeks"), std::string::npos) << run.err;
     EXPECT_TRUE(directory.entries().empty());
+}
+
+TEST(SweepReportPage, EachIndicatorAgainstTheVariedParameterWithTheResultsNumbers) {
+    ScratchDirectory directory;
+    const ProcessResult run = runTervalo({"sweep", "--vary", "collectorArea=60,20,40", "--steps", "2880", "--jobs",
+                                          "2", "--report", directory.path("s.html"), "--json",
+                                          directory.path("s.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const report::testing::ParsedPage page = report::testing::parsePage(directory.read("s.html"));
+    ASSERT_TRUE(page.wellFormed) << page.errors;
+    const json results = json::parse(directory.read("s.json"));
+    ASSERT_EQ(results.size(), 3u);
+
+    // Solar fraction, collector efficiency, collector yield, backup heat:
+    // one chart each, a point per variant, the table in run order.
+    const std::vector<std::function<double(const json&)>> indicators = {
+        [](const json& r) { return number(r["indicators"]["solarFraction"]); },
+        [](const json& r) { return number(r["indicators"]["collectorEfficiency"]); },
+        [](const json& r) { return number(r["indicators"]["collectorYieldPerArea"]); },
+        [](const json& r) { return number(r["totals"]["tankBackupEnergyTotal"]); },
+    };
+    std::map<std::string, double> expected;
+    for (std::size_t k = 0; k < indicators.size(); ++k) {
+        const auto chart = page.chartPoints.find(report::sweepChartId(0, k));
+        ASSERT_NE(chart, page.chartPoints.end()) << k;
+        EXPECT_EQ(chart->second, 3) << k;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            expected["sweep.0." + std::to_string(k) + "." + std::to_string(i)] = indicators[k](results[i]);
+        }
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        expected["sweep.0.parameter." + std::to_string(i)] = number(results[i]["values"]["collectorArea"]);
+    }
+    EXPECT_EQ(page.numbers.size(), expected.size());
+    for (const auto& [key, want] : expected) {
+        const auto cell = page.numbers.find(key);
+        ASSERT_NE(cell, page.numbers.end()) << key;
+        EXPECT_EQ(bitsOf(std::strtod(cell->second.value.c_str(), nullptr)), bitsOf(want)) << key;
+    }
 }
 
 }  // namespace
