@@ -61,7 +61,8 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     if (run.steps < 0) {
         return Status::badInput("steps " + std::to_string(run.steps) + ": must not be negative");
     }
-    MonthEndObserver monthEnds(input.weather != nullptr         ? weatherCalendar(input.weather->site)
+    MonthEndObserver monthEnds(input.months != nullptr          ? *input.months
+                               : input.weather != nullptr       ? weatherCalendar(input.weather->site)
                                : input.weatherStream != nullptr ? weatherCalendar(input.weatherStream->site())
                                                                 : calendar::MonthCalendar{});
     PlantFiguresObserver plant;
@@ -72,7 +73,8 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     all.push_back(&audit);
 
     std::unique_ptr<DrawOffProfile> drawOff;
-    if (replacesDrawOff(run.building, run.resolvedBuilding, input.stream != nullptr)) {
+    const bool inputFile = input.stream != nullptr || (input.source != nullptr && input.sourceIsInputFile);
+    if (replacesDrawOff(run.building, run.resolvedBuilding, inputFile)) {
         Status status = makeDrawOffProfile(run.building, run.resolvedBuilding.description, run.parameters, drawOff);
         if (!status.ok()) {
             return status;
@@ -85,7 +87,9 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     std::optional<ReferenceYear> ownYear;
     std::optional<ReferenceYearSource> reference;
     InputSource* source = nullptr;
-    if (input.stream != nullptr) {
+    if (input.source != nullptr) {
+        source = input.source;
+    } else if (input.stream != nullptr) {
         source = &csv.emplace(*input.stream, input.name, run.inputStepSeconds / stepSeconds);
     } else if (input.weatherStream != nullptr) {
         source = input.weatherStream;
@@ -109,13 +113,19 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
         source = &cancellable.emplace(*source, *cancel);
     }
 
-    Simulation simulation(run.parameters);
-    Status status = simulation.run(*source, all, run.steps);
+    std::optional<Simulation> ownSimulation;
+    Simulation* simulation = input.simulation;
+    if (simulation == nullptr) {
+        simulation = &ownSimulation.emplace(run.parameters);
+    } else {
+        simulation->setInitialParameters(run.parameters);
+    }
+    Status status = simulation->run(*source, all, run.steps);
     if (!status.ok()) {
         return status;
     }
-    summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
-                           simulation.parameters().collectorArea, monthEnds.months());
+    summary = summarizeRun(simulation->stepsDone(), simulation->meters(), monthEnds.monthEnds(),
+                           simulation->parameters().collectorArea, monthEnds.months());
     summary.plant = plant.figures();
     summary.audit = audit.audit();
     if (input.weather != nullptr) {

@@ -77,6 +77,12 @@ struct CaseInput {
     const PreparedWeather* weather = nullptr;   // a weather file made into the plane's series; null: none
     WeatherStream* weatherStream = nullptr;     // a weather file streamed a record at a time, started; null: none
     const ReferenceYear* year = nullptr;        // the reference year of run.site, or null
+    // A host that runs many cases over inputs it shares (a sweep) gives its
+    // own source over them instead of any of the above, and its model:
+    InputSource* source = nullptr;                    // the host's source; null: one of the above
+    bool sourceIsInputFile = false;                   // `source` reads an input CSV, whose draw-off stays
+    const calendar::MonthCalendar* months = nullptr;  // the months of `source`; null: the reference year's
+    Simulation* simulation = nullptr;                 // the model to run on; null: one of its own
 };
 
 // Runs `run` from run.parameters over `input`, shows every step to

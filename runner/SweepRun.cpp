@@ -7,14 +7,14 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "runner/BuildingDraw.h"
-#include "runner/DrawOffSource.h"
 #include "runner/InputFile.h"
 #include "runner/Observers.h"
-#include "runner/PlantFigures.h"
 #include "runner/ReferenceYear.h"
+#include "runner/RunCase.h"
 #include "runner/Sources.h"
 
 namespace tervalo::runner {
@@ -98,41 +98,29 @@ Status runVariant(Simulation& simulation, const Engine& engine, long number, Var
     }
     result.warnings.clear();
     const RunCase& run = result.run;
-    // A draw-off profile keeps the state of its days: each run has its own.
-    std::unique_ptr<DrawOffProfile> drawOff;
-    if (replacesDrawOff(run.building, run.resolvedBuilding, !run.inputPath.empty())) {
-        status = makeDrawOffProfile(run.building, run.resolvedBuilding.description, run.parameters, drawOff);
-        if (!status.ok()) {
-            return Status{status.code, engine.plan.describe(result.variant) + ": " + status.message};
-        }
-    }
-    simulation.setInitialParameters(run.parameters);
+    // The case runs as every host runs one (runner/RunCase.h), over the
+    // sweep's shared inputs and on the worker's model.
     const SharedInputs::Weather* weather = run.weatherPath.empty() ? nullptr : &engine.inputs.weather(run);
-    MonthEndObserver monthEnds(weather != nullptr ? weather->months : calendar::MonthCalendar{});
-    PlantFiguresObserver plant;
-    WarningCollector warnings(result.warnings);
-    RunObserver* observers[] = {&monthEnds, &plant, &warnings};
-    const auto runOver = [&](InputSource& inner) {
-        if (drawOff == nullptr) {
-            return simulation.run(inner, observers, run.steps);
-        }
-        DrawOffSource source(inner, *drawOff);
-        return simulation.run(source, observers, run.steps);
-    };
+    std::optional<WeatherSource> weatherSource;
+    std::optional<SeriesSource> seriesSource;
+    CaseInput input;
+    input.simulation = &simulation;
     if (weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
-        WeatherSource source(*weather->site, *weather->plane, engine.inputs.referenceDrawOff(), steps);
-        status = runOver(source);
+        input.source =
+            &weatherSource.emplace(*weather->site, *weather->plane, engine.inputs.referenceDrawOff(), steps);
+        input.months = &weather->months;
     } else {
-        SeriesSource source(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
-        status = runOver(source);
+        input.source =
+            &seriesSource.emplace(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
+        input.sourceIsInputFile = !run.inputPath.empty();
     }
+    WarningCollector warnings(result.warnings);
+    RunObserver* observers[] = {&warnings};
+    status = simulateCase(run, input, observers, result.summary, engine.settings.cancel);
     if (!status.ok()) {
         return Status{status.code, engine.plan.describe(result.variant) + ": " + status.message};
     }
-    result.summary = summarizeRun(simulation.stepsDone(), simulation.meters(), monthEnds.monthEnds(),
-                                  simulation.parameters().collectorArea, monthEnds.months());
-    result.summary.plant = plant.figures();
     return Status::success();
 }
 
@@ -249,7 +237,10 @@ Status SharedInputs::loadWeather(const RunCase& run) {
     if (findWeather(run) != nullptr) {
         return Status::success();
     }
-    Weather entry{.path = run.weatherPath, .siteOptions = run.weatherSite, .planeOptions = run.weatherPlane};
+    Weather entry;
+    entry.path = run.weatherPath;
+    entry.siteOptions = run.weatherSite;
+    entry.planeOptions = run.weatherPlane;
     for (const Weather& other : weathers_) {
         if (other.path == run.weatherPath) {
             entry.data = other.data;
@@ -460,6 +451,10 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
             std::swap(current, slot.result);
             slot.ready = false;
             ++engine.handedOver;
+        }
+        if (!status.ok() && engine.cancelled()) {
+            outcome.cancelled = true;  // the variant stopped because of the flag
+            break;
         }
         engine.freed.notify_all();
         if (status.ok() && callbacks.row) {
