@@ -8,6 +8,7 @@
 #include <map>
 
 #include "HostTestSupport.h"
+#include "cli/Host.h"
 #include "model/MeterChannels.h"
 #include "runner/Text.h"
 #include "support/Bits.h"
@@ -210,6 +211,24 @@ TEST_F(SweepEndToEnd, AWarningIsToldOnceForTheFirstVariantThatHasIt) {
     const auto rows = tableRows(directory.read("s.csv"));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3].at("seed"), "2");
+}
+
+TEST(SweepInProcess, TheProgressBarCountsVariantsAndLeavesTheTableAlone) {
+    const std::vector<std::string> arguments = {"tervalo", "sweep", "--vary", "collectorArea=20:50:10",
+                                                "--steps", "1440", "--jobs", "2"};
+    std::istringstream in;
+    std::ostringstream terminalOut, terminalErr, pipeOut, pipeErr;
+    Console terminal{in, terminalOut, terminalErr, true};
+    ASSERT_EQ(runHost(arguments, terminal), 0);
+    const std::string bar = terminalErr.str();
+    EXPECT_NE(bar.find("0/4 variants"), std::string::npos) << bar;
+    EXPECT_EQ(bar.substr(bar.size() - 4), "\r\x1b[K");
+    EXPECT_EQ(bar.find('\n'), std::string::npos);
+    Console pipe{in, pipeOut, pipeErr, false};
+    ASSERT_EQ(runHost(arguments, pipe), 0);
+    EXPECT_EQ(pipeErr.str(), "");
+    EXPECT_EQ(pipeOut.str(), terminalOut.str());
+    EXPECT_EQ(tableRows(pipeOut.str()).size(), 4u);
 }
 
 struct BadSweepCase {
