@@ -10,7 +10,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -30,6 +36,9 @@
 #include "runner/ReferenceYear.h"
 #include "runner/RunCase.h"
 #include "runner/SummaryJson.h"
+#include "runner/Sweep.h"
+#include "runner/SweepRun.h"
+#include "runner/SweepTable.h"
 #include "runner/WeatherOptions.h"
 #include "runner/WeatherSource.h"
 
@@ -43,6 +52,9 @@ using runner::StatusCode;
 
 // Steps between two looks for a pending signal, as in Model.run.
 constexpr long signalCheckEvery = 65536;
+
+// How often a sweep's caller looks for a pending signal.
+constexpr std::chrono::milliseconds sweepSignalCheck{100};
 
 // tervalo._tervalo.Cancelled, raised by a run whose cancel token was set;
 // created on import and kept for the life of the process.
@@ -232,16 +244,16 @@ py::array_t<T> toArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
     return py::array_t<T>(shape, owned->data(), owner);
 }
 
-// Runs `forCase`; returns the meter rows, the summary as the JSON text of
-// `tervalo run --json`, and the parameter warnings.
-py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYear* year,
-                  const PythonWeather* weather, CancelToken* cancel, const py::object& inputText) {
-    PythonCase resolved = forCase;
-    resolved.resolve();
-    const runner::RunCase& run = resolved.run;
-    if (every < 0) {
-        throw py::value_error("every " + std::to_string(every) + ": must be a positive number of steps");
-    }
+// Runs `run` over its input: the CSV of run.inputPath (`inputText`, when
+// not None, holds its bytes), `weather`, or the reference year (`year`, when
+// not null, computed beforehand). Failures raise, their message after
+// `prefix`; a Ctrl-C raises KeyboardInterrupt and a set `cancel` Cancelled.
+// Returns what the run's observer kept: meter rows every `every` steps (0:
+// none) and the warnings.
+std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const PythonReferenceYear* year,
+                                            const PythonWeather* weather, CancelToken* cancel,
+                                            const py::object& inputText, long every, runner::RunSummary& summary,
+                                            const std::string& prefix) {
     if (run.inputPath == "-") {
         throw py::value_error("input '-': standard input is not read from Python; give a path");
     }
@@ -254,8 +266,9 @@ py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYe
             text.str(std::string(py::bytes(inputText)));
             input.stream = &text;
         } else {
-            const Status status = runner::openInputFile(run.inputPath, file);
+            Status status = runner::openInputFile(run.inputPath, file);
             if (!status.ok()) {
+                status.message = prefix + status.message;
                 raiseStatus(status, run.inputPath);
             }
             input.stream = &file;
@@ -269,33 +282,207 @@ py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYe
         input.year = year->year.get();
     }
 
-    CancelToken ownToken;
+    CancelToken ownToken;  // for a run that nothing but a Ctrl-C cancels
     std::atomic<bool>& flag = cancel != nullptr ? cancel->flag : ownToken.flag;
-    PythonObserver observer(every, flag);
-    runner::RunObserver* observers[] = {&observer};
-    runner::RunSummary summary;
+    auto observer = std::make_unique<PythonObserver>(every, flag);
+    runner::RunObserver* observers[] = {observer.get()};
     Status status;
     {
         const py::gil_scoped_release release;
         status = runner::simulateCase(run, input, observers, summary, &flag);
     }
-    if (observer.interrupted()) {
+    if (observer->interrupted()) {
         throw py::error_already_set();
     }
     if (!status.ok()) {
         if (flag.load()) {
-            PyErr_SetString(cancelledError, status.message.c_str());
+            PyErr_SetString(cancelledError, (prefix + status.message).c_str());
             throw py::error_already_set();
         }
+        status.message = prefix + status.message;
         raiseStatus(status);
     }
+    return observer;
+}
+
+// Runs `forCase`; returns the meter rows, the summary as the JSON text of
+// `tervalo run --json`, and the parameter warnings.
+py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYear* year,
+                  const PythonWeather* weather, CancelToken* cancel, const py::object& inputText) {
+    if (every < 0) {
+        throw py::value_error("every " + std::to_string(every) + ": must be a positive number of steps");
+    }
+    PythonCase resolved = forCase;
+    resolved.resolve();
+    runner::RunSummary summary;
+    const std::unique_ptr<PythonObserver> rows =
+        runPrepared(resolved.run, year, weather, cancel, inputText, every, summary, "");
 
     py::dict result;
-    const auto rows = static_cast<py::ssize_t>(observer.times().size());
-    result["time"] = toArray(std::move(observer.times()), {rows});
-    result["meters"] = toArray(std::move(observer.meters()), {rows, static_cast<py::ssize_t>(meterCount)});
+    const auto count = static_cast<py::ssize_t>(rows->times().size());
+    result["time"] = toArray(std::move(rows->times()), {count});
+    result["meters"] = toArray(std::move(rows->meters()), {count, static_cast<py::ssize_t>(meterCount)});
     result["summary"] = runner::summaryJsonText(summary);
-    result["warnings"] = observer.warnings();
+    result["warnings"] = rows->warnings();
+    return result;
+}
+
+// A sweep's variants, as `tervalo sweep --variants` reads them from a table.
+struct PythonPlan {
+    runner::SweepPlan plan;
+
+    PythonPlan(const std::vector<std::string>& header, std::vector<std::vector<std::string>> rows,
+               const std::string& sourceName) {
+        for (const std::string& name : header) {
+            runner::PlanColumn column;
+            if (name != "name" && !runner::findPlanColumn(name, column).ok()) {
+                throw py::key_error(runner::findPlanColumn(name, column).message);
+            }
+        }
+        std::vector<long> lines;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            lines.push_back(static_cast<long>(i) + 1);
+        }
+        const Status status = runner::SweepPlan::fromTable(header, std::move(rows), std::move(lines), sourceName, plan);
+        if (!status.ok()) {
+            raiseStatus(status);
+        }
+    }
+
+    runner::Variant variant(long number) const {
+        if (number < 1 || number > plan.size()) {
+            throw py::index_error("no variant " + std::to_string(number));
+        }
+        runner::Variant v;
+        plan.variant(number, v);
+        return v;
+    }
+
+    // Every variant over `base`, checked before anything runs.
+    void validate(const PythonCase& base) const {
+        if (Status status = runner::validatePlan(plan, base.run); !status.ok()) {
+            raiseStatus(status);
+        }
+    }
+
+    // The case of variant `number` over the resolved `base`.
+    PythonCase apply(long number, const PythonCase& base) const {
+        PythonCase out;
+        if (Status status = runner::applyVariant(plan, variant(number), base.run, out.run); !status.ok()) {
+            raiseStatus(status);
+        }
+        return out;
+    }
+
+    std::string header() const {
+        std::ostringstream text;
+        runner::SweepCsvWriter(text, plan).writeHeader();
+        return text.str();
+    }
+};
+
+// Runs variant `number`, whose case `run` is (PythonPlan.apply); returns its
+// row of the results table and its warnings, each after the variant's name.
+py::tuple runVariant(const PythonPlan& plan, long number, const PythonCase& run, const PythonReferenceYear* year,
+                     const PythonWeather* weather, CancelToken* cancel, const py::object& inputText) {
+    runner::VariantResult result;
+    result.variant = plan.variant(number);
+    result.run = run.run;
+    const std::string prefix = plan.plan.describe(result.variant) + ": ";
+    result.warnings =
+        runPrepared(result.run, year, weather, cancel, inputText, 0, result.summary, prefix)->warnings();
+    std::ostringstream row;
+    runner::SweepCsvWriter(row, plan.plan).writeRow(result);
+    std::vector<std::string> warnings;
+    for (const std::string& warning : result.warnings) {
+        warnings.push_back(prefix + warning);
+    }
+    return py::make_tuple(row.str(), warnings);
+}
+
+// The runner's sweep of every variant of `plan` over `base` on `jobs`
+// threads (0: one per core), the GIL released: the results table as text,
+// the variants done, the first failure's kind and message, and the warnings
+// (each told once).
+py::dict sweepLocal(const PythonPlan& plan, const PythonCase& base, unsigned jobs, CancelToken* cancel) {
+    std::ostringstream table;
+    runner::SweepCsvWriter csv(table, plan.plan);
+    std::vector<std::string> warnings;
+    runner::SweepSettings settings;
+    settings.jobs = jobs;
+    runner::SweepCallbacks callbacks;
+    callbacks.start = [&](long) { csv.writeHeader(); };
+    callbacks.row = [&](const runner::VariantResult& result) {
+        for (const std::string& message : result.warnings) {
+            std::string told = plan.plan.describe(result.variant) + ": " + message;
+            if (std::find(warnings.begin(), warnings.end(), told) == warnings.end()) {
+                warnings.push_back(std::move(told));
+            }
+        }
+        csv.writeRow(result);
+        return Status::success();
+    };
+    // The sweep runs on a thread of its own; this one waits for it, looking
+    // for a Ctrl-C every sweepSignalCheck, which cancels the variants not yet
+    // started.
+    CancelToken ownToken;
+    std::atomic<bool>& flag = cancel != nullptr ? cancel->flag : ownToken.flag;
+    settings.cancel = &flag;
+    runner::SweepOutcome outcome;
+    std::exception_ptr failure;
+    bool interrupted = false;
+    {
+        const py::gil_scoped_release release;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread sweeper([&] {
+            try {
+                outcome = runner::runSweep(plan.plan, base.run, settings, callbacks);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, sweepSignalCheck, [&] { return done; })) {
+            if (interrupted) {
+                continue;
+            }
+            lock.unlock();
+            {
+                const py::gil_scoped_acquire acquire;
+                if (PyErr_CheckSignals() != 0) {
+                    interrupted = true;  // the error stays pending until the sweep has stopped
+                    flag.store(true);
+                }
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        sweeper.join();
+    }
+    if (interrupted) {
+        throw py::error_already_set();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    py::dict result;
+    result["table"] = table.str();
+    result["done"] = outcome.variantsDone;
+    result["cancelled"] = outcome.cancelled;
+    result["warnings"] = warnings;
+    if (outcome.status.ok()) {
+        result["failure"] = py::none();
+    } else {
+        const char* kind = outcome.status.code == StatusCode::badInput      ? "badInput"
+                           : outcome.status.code == StatusCode::fileFailure ? "fileFailure"
+                                                                             : "internalError";
+        result["failure"] = py::make_tuple(kind, outcome.status.message);
+    }
     return result;
 }
 
@@ -377,6 +564,19 @@ void defineRuns(py::module_& module) {
              py::arg("path"), py::arg("latitude"), py::arg("longitude"), py::arg("time_zone"), py::arg("albedo"),
              py::arg("sky"), py::arg("cold_water"), py::arg("delta_t"), py::arg("tilt"), py::arg("azimuth"))
         .def_readonly("warnings", &PythonWeather::warnings);
+
+    py::class_<PythonPlan>(module, "VariantPlan")
+        .def(py::init<const std::vector<std::string>&, std::vector<std::vector<std::string>>, const std::string&>(),
+             py::arg("header"), py::arg("rows"), py::arg("source_name"))
+        .def_property_readonly("size", [](const PythonPlan& p) { return p.plan.size(); })
+        .def("describe", [](const PythonPlan& p, long number) { return p.plan.describe(p.variant(number)); })
+        .def("validate", &PythonPlan::validate, py::arg("base"))
+        .def("apply", &PythonPlan::apply, py::arg("number"), py::arg("base"))
+        .def("header", &PythonPlan::header);
+    module.def("run_variant", &runVariant, py::arg("plan"), py::arg("number"), py::arg("case"),
+               py::arg("year") = nullptr, py::arg("weather") = nullptr, py::arg("cancel") = nullptr,
+               py::arg("input_text") = py::none());
+    module.def("sweep", &sweepLocal, py::arg("plan"), py::arg("base"), py::arg("jobs"), py::arg("cancel") = nullptr);
 
     module.def("simulate", &simulate, py::arg("case"), py::arg("every"), py::arg("year") = nullptr,
                py::arg("weather") = nullptr, py::arg("cancel") = nullptr, py::arg("input_text") = py::none());

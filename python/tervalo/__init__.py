@@ -9,6 +9,8 @@ hot-water plant, from Python.
     result = tervalo.run(params={"collectorArea": 80.0})  # as `tervalo run`
     result.summary["indicators"], result.meters, result.monthly
 
+    results = tervalo.sweep([{"collectorArea": a} for a in (40, 60, 80)])  # as `tervalo sweep`
+
 The tables of the model: ``PARAMETERS`` (name, unit, default, meaning),
 ``INPUTS`` and ``METERS`` (name, unit, meaning), and their names alone in
 ``PARAMETER_NAMES``, ``INPUT_NAMES`` and ``METER_NAMES``.
@@ -28,6 +30,7 @@ from .model import (
     Quantity,
 )
 from .run import RUN_OPTIONS, ParameterWarning, RunResult, WeatherWarning, run
+from .sweep import SweepError, sweep
 
 __version__ = "0.1.0"
 
@@ -46,6 +49,8 @@ __all__ = [
     "RUN_OPTIONS",
     "ParameterWarning",
     "RunResult",
+    "SweepError",
     "WeatherWarning",
     "run",
+    "sweep",
 ]

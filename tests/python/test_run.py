@@ -15,6 +15,7 @@ import pandas as pd
 import pytest
 
 import tervalo
+from tables import EPW, TMY3
 
 PROGRAM = os.environ.get("TERVALO_PROGRAM")
 needs_program = pytest.mark.skipif(not PROGRAM, reason="TERVALO_PROGRAM names no tervalo program")
@@ -28,9 +29,6 @@ def program(*arguments):
     return done
 
 
-DATA = os.path.join(os.path.dirname(__file__), "..", "data")
-EPW = os.path.join(DATA, "USA_IL_Chicago-OHare.Intl.AP.725300_TMY3.epw")
-TMY3 = os.path.join(DATA, "723170TYA.CSV")
 
 
 @pytest.fixture(scope="module")

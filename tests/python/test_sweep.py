@@ -1,0 +1,106 @@
+"""tervalo.sweep on this machine against `tervalo sweep`: the results table
+to the bit; a weather file's variants against their single runs; the errors;
+a Ctrl-C."""
+
+import os
+import re
+import signal
+import subprocess
+import threading
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import tervalo
+from tables import EPW, assert_same_table, read_results
+
+PROGRAM = os.environ.get("TERVALO_PROGRAM")
+needs_program = pytest.mark.skipif(not PROGRAM, reason="TERVALO_PROGRAM names no tervalo program")
+
+WEEK = 7 * 1440
+
+# Each case: the variants, the base of tervalo.sweep and the same base as
+# `tervalo sweep` options.
+CASES = {
+    "two parameters crossed": (
+        [{"collectorArea": a, "tankVolume1": v} for a in (30, 50.5, 71.25) for v in (1.0, 2.5)],
+        {"steps": WEEK}, ["--steps", str(WEEK)]),
+    "names, run settings and blank fields": (
+        pd.DataFrame({"name": ["small", "north", "big building", "tapping"],
+                      "collectorArea": [20.0, None, 90.0, np.nan],
+                      "latitude": [None, 60.0, None, None],
+                      "dwellings": [None, None, "20,20,10,5", None],
+                      "draw": [None, None, "stochastic", "tapping:M"],
+                      "seed": pd.Series([None, None, 11, None], dtype=object)}),
+        {"steps": 2 * WEEK, "params": {"tankVolume2": 3.0}, "tilt": 30},
+        ["--steps", str(2 * WEEK), "--set", "tankVolume2=3.0", "--tilt", "30"]),
+    "past a month, over a building": (
+        [{"collectorArea": a} for a in (40, 80)],
+        {"steps": 40 * 1440, "dwellings": "6,6,6,6"}, ["--steps", str(40 * 1440), "--dwellings", "6,6,6,6"]),
+}
+
+
+@needs_program
+@pytest.mark.parametrize("case", CASES)
+def test_a_sweep_gives_the_programs_table_bit_for_bit(case, tmp_path):
+    variants, base, options = CASES[case]
+    results = tervalo.sweep(variants, base=base)
+
+    table = tmp_path / "variants.csv"
+    (variants if isinstance(variants, pd.DataFrame) else pd.DataFrame(variants)).to_csv(
+        table, index=False, float_format=repr)
+    out = tmp_path / "results.csv"
+    done = subprocess.run([PROGRAM, "sweep", "--variants", str(table), *options, "--output", str(out)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert_same_table(results, read_results(out.read_text()))
+    if isinstance(variants, pd.DataFrame):
+        assert results.index.equals(variants.index)
+
+
+def test_a_weather_files_variants_are_its_single_runs():
+    variants = [{"tilt": t, "collectorArea": a} for t in (20, 60) for a in (30, 60)]
+    base = {"weather": EPW, "steps": WEEK, "sky": "isotropic"}
+    results = tervalo.sweep(variants, base=base, jobs=2)
+    for (_, row), variant in zip(results.iterrows(), variants):
+        single = tervalo.run(EPW, steps=WEEK, sky="isotropic", tilt=variant["tilt"],
+                             params={"collectorArea": variant["collectorArea"]}, every=None)
+        for name in tervalo.METER_NAMES:
+            assert np.float64(row[name]).view(np.uint64) == np.float64(single.summary["totals"][name]).view(np.uint64)
+
+
+ERROR_CASES = {
+    "unknown setting": ([{"collectorAera": 1.0}], KeyError, r"'collectorAera'.*did you mean 'collectorArea'"),
+    "bad value": ([{"collectorArea": 50}, {"collectorArea": "big"}], ValueError,
+                  r"variant 'v2' \(variants line 2\), column 'collectorArea'"),
+    "no variant": ([], ValueError, r"no variant to run"),
+    "a variant's input file missing": ([{"input": "/nonexistent/inputs.csv"}], FileNotFoundError,
+                                       r"variant 'v1'.*cannot open '/nonexistent/inputs.csv'"),
+    "a variant that is no mapping": ([("collectorArea", 1)], TypeError, r"a variant is a mapping"),
+    "bad base": ([{"collectorArea": 50}], KeyError, r"unknown parameter 'colectorArea'"),
+}
+
+
+@pytest.mark.parametrize("case", ERROR_CASES)
+def test_bad_variants_are_refused_before_anything_runs(case):
+    variants, exception, pattern = ERROR_CASES[case]
+    base = {"steps": 60, "params": {"colectorArea": 1}} if case == "bad base" else {"steps": 60}
+    with pytest.raises(exception) as raised:
+        tervalo.sweep(variants, base=base)
+    message = raised.value.args[0] if raised.value.args else str(raised.value)
+    assert re.search(pattern, str(message)), message
+
+
+def test_ctrl_c_stops_a_long_sweep():
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        helper = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+        helper.start()
+        with pytest.raises(KeyboardInterrupt):
+            # Hours of work on every core, were it not stopped.
+            tervalo.sweep([{"collectorArea": 20 + k} for k in range(2000)], base={"steps": 525_600})
+            helper.join()
+        helper.join()
+    finally:
+        signal.signal(signal.SIGINT, previous)
