@@ -272,7 +272,8 @@ def plot_monthly(monthly, ax=None):
     fraction_axis.set_ylim(0, 100)
     handles, labels = ax.get_legend_handles_labels()
     more_handles, more_labels = fraction_axis.get_legend_handles_labels()
-    ax.legend(handles + more_handles, labels + more_labels, loc="upper left", fontsize="small")
+    ax.legend(handles + more_handles, labels + more_labels, loc="upper center", bbox_to_anchor=(0.5, -0.08),
+              ncol=6, fontsize="small", frameon=False)
     return figure
 
 
