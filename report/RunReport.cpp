@@ -100,7 +100,7 @@ void RunReportObserver::start(long) {
 }
 
 void RunReportObserver::observePlant(long stepsDone, const runner::PlantView& plant) {
-    const runner::PlantSample sample = runner::samplePlant(plant);
+    const runner::PlantSample sample = runner::samplePlantStates(plant);
     const auto keep = [&] {
         Sample s;
         for (int type = 0; type < dwellingTypeCount; ++type) {
