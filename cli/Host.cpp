@@ -66,9 +66,13 @@ void addWeatherOptions(CLI::App& command, WeatherOptions& weather, double& tilt,
                        CLI::Option* file, CLI::Option* input) {
     CLI::Option* place[] = {
         command.add_option("--latitude", weather.latitude,
-                           "site latitude, degrees north: the reference year's 45 by default, the file's with a weather file"),
+                           file == nullptr ? "site latitude, degrees north, instead of the file's"
+                                           : "site latitude, degrees north: the reference year's 45 by default, "
+                                             "the file's with a weather file"),
         command.add_option("--longitude", weather.longitude,
-                           "site longitude, degrees east: the reference year's 5 by default, the file's with a weather file"),
+                           file == nullptr ? "site longitude, degrees east, instead of the file's"
+                                           : "site longitude, degrees east: the reference year's 5 by default, "
+                                             "the file's with a weather file"),
         command.add_option("--tilt", tilt, "collector tilt, degrees from horizontal"),
         command.add_option("--azimuth", azimuth, azimuthHelp),
     };
