@@ -165,11 +165,18 @@ std::vector<std::string> auditWarnings(const runner::EnergyAudit& audit) {
         if (!row.warning && months.empty()) {
             continue;
         }
-        std::string line = "the energy balance of " + row.name + " does not close: residual " +
-                           fixed(row.residual, 1, 0) + " kWh, " +
-                           fixed(row.residualShare * percent, 1, 0) + " % of its throughput over the run";
-        if (!months.empty()) {
-            line += "; above " + fixed(runner::auditWarningShare * percent, 0, 0) + " % in " + months;
+        const std::string share = fixed(runner::auditWarningShare * percent, 0, 0) + " %";
+        const std::string overRun = fixed(row.residual, 1, 0) + " kWh, " +
+                                    fixed(row.residualShare * percent, 1, 0) + " % of its throughput over the run";
+        std::string line = "the energy balance of " + row.name;
+        if (row.warning) {
+            line += " does not close: residual " + overRun;
+            if (!months.empty()) {
+                line += "; above " + share + " in " + months;
+            }
+        } else {
+            line += " leaves more than " + share + " of its throughput unexplained in " + months +
+                    " (residual " + overRun + ")";
         }
         lines.push_back(line);
     }
