@@ -1,5 +1,9 @@
 #include "runner/SweepRun.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -367,6 +371,15 @@ unsigned workerCount(unsigned jobs) {
     if (jobs != 0) {
         return jobs;
     }
+#ifdef __linux__
+    // The cores this process may run on: a batch system's or taskset's
+    // binding, not every core of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+#endif
     const unsigned cores = std::thread::hardware_concurrency();
     return cores != 0 ? cores : 1;
 }

@@ -141,7 +141,7 @@ struct Shard {
 };
 
 struct SweepSettings {
-    unsigned jobs = 0;                          // workers; 0: one per core
+    unsigned jobs = 0;                          // workers; 0: one per core the process may use
     Shard shard;                                // the slice of the plan to run
     std::istream* standardInput = nullptr;      // read for an input path "-"
     const std::atomic<bool>* cancel = nullptr;  // when set, no further variant starts
@@ -172,7 +172,8 @@ long shardVariant(long position, const Shard& shard);
 SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSettings& settings,
                       const SweepCallbacks& callbacks);
 
-// The number of workers that `jobs` asks for: itself, or one per core for 0.
+// The number of workers that `jobs` asks for: itself, or for 0 one per core
+// that the process may run on (its affinity, as a batch system sets it).
 unsigned workerCount(unsigned jobs);
 
 }  // namespace tervalo::runner

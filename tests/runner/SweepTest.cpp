@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -387,6 +391,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadMergeCase{"Empty", {"variant,x\n1,a\n", ""}, "p2 is empty"},
         BadMergeCase{"OutOfOrder", {"variant,x\n1,a\n2,b\n1,c\n"}, "p1:4: variant 1 after variant 2"}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef __linux__
+TEST(RunSweep, AllCoresMeansThoseTheProcessMayRunOn) {
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned bound = workerCount(0);
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(bound, 1u);
+    EXPECT_EQ(workerCount(0), static_cast<unsigned>(CPU_COUNT(&saved)));
+    EXPECT_EQ(workerCount(3), 3u);
+}
+#endif
 
 TEST(RunSweep, StopsWhenCancelledAndWhenARowFails) {
     RunCase base;
