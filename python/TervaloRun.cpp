@@ -36,6 +36,7 @@
 #include "runner/ReferenceYear.h"
 #include "runner/RunCase.h"
 #include "runner/SummaryJson.h"
+#include "runner/Text.h"
 #include "runner/Sweep.h"
 #include "runner/SweepRun.h"
 #include "runner/SweepTable.h"
@@ -131,6 +132,37 @@ struct PythonCase {
         }
     }
 
+    // The weather file of the case and how to read it, as --weather and its
+    // options; set also without a file, so that a variant that names one
+    // reads it over the case's site and plane.
+    void setWeather(runner::WeatherOptions options) {
+        weather::SiteOptions site;
+        weather::PlaneOptions plane;
+        if (Status status = runner::resolveWeatherOptions(options, run.site.collectorTilt, run.site.collectorAzimuth,
+                                                          site, plane);
+            !status.ok()) {
+            raiseStatus(status);
+        }
+        run.weatherPath = options.path;
+        run.weatherSite = site;
+        run.weatherPlane = plane;
+    }
+
+    // What the weather file's series depend on besides the file, as text: a
+    // key for the series a process keeps.
+    std::string weatherKey() const {
+        const auto optional = [](const std::optional<double>& value) {
+            return value ? runner::roundTrip(*value) : std::string("-");
+        };
+        const weather::SiteOptions& site = run.weatherSite;
+        const weather::PlaneOptions& plane = run.weatherPlane;
+        return optional(site.latitude) + " " + optional(site.longitude) + " " + optional(site.timeZone) + " " +
+               runner::roundTrip(site.deltaT) + " " + std::to_string(static_cast<int>(site.coldWater.source)) + " " +
+               runner::roundTrip(site.coldWater.constant) + " " + std::to_string(static_cast<int>(site.shape)) + " " +
+               runner::roundTrip(plane.tilt) + " " + runner::roundTrip(plane.azimuth) + " " +
+               std::to_string(static_cast<int>(plane.sky)) + " " + optional(plane.albedo);
+    }
+
     // A parameter of the case as resolved.
     double parameter(const std::string& name) {
         const ParameterInfo* parameter = findParameter(name);
@@ -159,23 +191,19 @@ struct PythonWeather {
     std::shared_ptr<const runner::PreparedWeather> prepared;
     std::vector<std::string> warnings;  // the file's, "PATH: ..."
 
-    PythonWeather(const runner::WeatherOptions& options, double tilt, double azimuth) {
-        weather::SiteOptions site;
-        weather::PlaneOptions plane;
-        Status status = runner::resolveWeatherOptions(options, tilt, azimuth, site, plane);
-        if (!status.ok()) {
-            raiseStatus(status);
-        }
+    // The weather file of `run`, read over its site and plane.
+    explicit PythonWeather(const runner::RunCase& run) {
         auto read = std::make_shared<runner::PreparedWeather>();
+        Status status;
         {
             const py::gil_scoped_release release;
-            status = runner::prepareWeather(options.path, site, plane, *read);
+            status = runner::prepareWeather(run.weatherPath, run.weatherSite, run.weatherPlane, *read);
         }
         if (!status.ok()) {
-            raiseStatus(status, options.path);
+            raiseStatus(status, run.weatherPath);
         }
         for (const std::string& warning : read->summary.warnings) {
-            warnings.push_back(options.path + ": " + warning);
+            warnings.push_back(run.weatherPath + ": " + warning);
         }
         prepared = std::move(read);
     }
@@ -260,6 +288,7 @@ std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const Py
     runner::CaseInput input;
     std::ifstream file;
     std::istringstream text;
+    std::optional<PythonWeather> own;
     if (!run.inputPath.empty()) {
         input.name = run.inputPath;
         if (!inputText.is_none()) {
@@ -273,7 +302,11 @@ std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const Py
             }
             input.stream = &file;
         }
-    } else if (weather != nullptr) {
+    } else if (!run.weatherPath.empty()) {
+        if (weather == nullptr) {
+            own.emplace(run);
+            weather = &*own;
+        }
         input.weather = weather->prepared.get();
     } else if (year != nullptr) {
         if (std::memcmp(&year->site, &run.site, sizeof(Site)) != 0) {
@@ -507,6 +540,26 @@ void defineRuns(py::module_& module) {
         .def("set_parameter", &PythonCase::setParameter, py::arg("name"), py::arg("value"))
         .def("parameter", &PythonCase::parameter, py::arg("name"))
         .def("resolve", &PythonCase::resolve)
+        .def(
+            "set_weather",
+            [](PythonCase& c, const std::string& path, std::optional<double> latitude, std::optional<double> longitude,
+               std::optional<double> timeZone, std::optional<double> albedo, const std::string& sky,
+               const std::string& coldWater, std::optional<double> deltaT) {
+                runner::WeatherOptions options;
+                options.path = path;
+                options.latitude = latitude;
+                options.longitude = longitude;
+                options.timeZone = timeZone;
+                options.albedo = albedo;
+                options.sky = sky;
+                options.coldWater = coldWater;
+                options.deltaT = deltaT.value_or(options.deltaT);
+                c.setWeather(options);
+            },
+            py::arg("path"), py::arg("latitude"), py::arg("longitude"), py::arg("time_zone"), py::arg("albedo"),
+            py::arg("sky"), py::arg("cold_water"), py::arg("delta_t"))
+        .def_property_readonly("weather_path", [](const PythonCase& c) { return c.run.weatherPath; })
+        .def("weather_key", &PythonCase::weatherKey)
         .def_readwrite("parameter_file", &PythonCase::parameterFile)
         .def_property(
             "input_path", [](const PythonCase& c) { return c.run.inputPath; },
@@ -547,22 +600,7 @@ void defineRuns(py::module_& module) {
         .def_property_readonly("is_set", [](const CancelToken& token) { return token.flag.load(); });
 
     py::class_<PythonWeather>(module, "Weather")
-        .def(py::init([](const std::string& path, std::optional<double> latitude, std::optional<double> longitude,
-                         std::optional<double> timeZone, std::optional<double> albedo, const std::string& sky,
-                         const std::string& coldWater, std::optional<double> deltaT, double tilt, double azimuth) {
-                 runner::WeatherOptions options;
-                 options.path = path;
-                 options.latitude = latitude;
-                 options.longitude = longitude;
-                 options.timeZone = timeZone;
-                 options.albedo = albedo;
-                 options.sky = sky;
-                 options.coldWater = coldWater;
-                 options.deltaT = deltaT.value_or(options.deltaT);
-                 return std::make_unique<PythonWeather>(options, tilt, azimuth);
-             }),
-             py::arg("path"), py::arg("latitude"), py::arg("longitude"), py::arg("time_zone"), py::arg("albedo"),
-             py::arg("sky"), py::arg("cold_water"), py::arg("delta_t"), py::arg("tilt"), py::arg("azimuth"))
+        .def(py::init([](const PythonCase& c) { return std::make_unique<PythonWeather>(c.run); }), py::arg("case"))
         .def_readonly("warnings", &PythonWeather::warnings);
 
     py::class_<PythonPlan>(module, "VariantPlan")

@@ -93,12 +93,12 @@ def _per_type(name, value):
 
 
 class RunSpec:
-    """What one run needs: the runner's case and, for a weather file, how to
-    read it. Made by make_spec from tervalo.run's arguments."""
+    """What one run needs: the runner's case, its parameters resolved and
+    its weather file's options set. Made by make_spec from tervalo.run's
+    arguments."""
 
-    def __init__(self, case, weather):
-        self.case = case        # _tervalo.RunCase
-        self.weather = weather  # keywords of _tervalo.Weather, or None
+    def __init__(self, case):
+        self.case = case  # _tervalo.RunCase
 
 
 def make_spec(weather=None, params=None, steps=None, **options):
@@ -162,19 +162,20 @@ def make_spec(weather=None, params=None, steps=None, **options):
         if name in options:
             setattr(case, name, _number(name, options[name]))
 
-    reading = None
-    if weather is not None:
-        reading = {"path": os.fspath(weather), "tilt": case.tilt, "azimuth": case.azimuth}
-        for name in ("latitude", "longitude", "time_zone", "albedo", "delta_t"):
-            reading[name] = _number(name, options[name]) if name in options else None
-        for name in ("sky", "cold_water"):
-            value = options.get(name, _WEATHER_DEFAULTS[name])
-            if name == "cold_water" and not isinstance(value, str):
-                value = repr(_number(name, value))
-            elif not isinstance(value, str):
-                raise TypeError(f"{name} takes a text, not {value!r}")
-            reading[name] = value
-    return RunSpec(case, reading)
+    # As the program does, the weather options are kept without a file too,
+    # so that a sweep's variant naming one reads it over this site and plane.
+    reading = {name: (_number(name, options[name]) if name in options else None)
+               for name in ("latitude", "longitude", "time_zone", "albedo", "delta_t")}
+    for name in ("sky", "cold_water"):
+        value = options.get(name, _WEATHER_DEFAULTS[name])
+        if name == "cold_water" and not isinstance(value, str):
+            value = repr(_number(name, value))
+        elif not isinstance(value, str):
+            raise TypeError(f"{name} takes a text, not {value!r}")
+        reading[name] = value
+    case.set_weather("" if weather is None else os.fspath(weather), **reading)
+    case.resolve()
+    return RunSpec(case)
 
 
 class RunResult:
@@ -307,12 +308,11 @@ def prepared_inputs(spec, keep_input_text=False):
     """The inputs of a run from this process's cache: keywords of
     _tervalo.simulate (year, weather or input_text)."""
     case = spec.case
-    if spec.weather is not None:
-        file = _file_key(spec.weather["path"])
+    if case.weather_path:
+        file = _file_key(case.weather_path)
         if file is None:
-            return {"weather": _tervalo.Weather(**spec.weather)}  # raises FileNotFoundError
-        key = ("weather", file, tuple(sorted(spec.weather.items())))
-        return {"weather": _cached(key, lambda: _tervalo.Weather(**spec.weather))}
+            return {"weather": _tervalo.Weather(case)}  # raises FileNotFoundError
+        return {"weather": _cached(("weather", file, case.weather_key()), lambda: _tervalo.Weather(case))}
     if not case.input_path:
         key = ("year", case.latitude, case.longitude, case.time_zone, case.tilt, case.azimuth)
         return {"year": _cached(key, lambda: _tervalo.ReferenceYear(case))}

@@ -15,7 +15,6 @@ import io
 import math
 import os
 import warnings
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -100,22 +99,7 @@ def _read_table(text, index=None):
 
 def _base_spec(base):
     base = dict(base or {})
-    weather = base.pop("weather", None)
-    spec = make_spec(weather, **base)
-    spec.case.resolve()
-    return spec
-
-
-def _variant_spec(plan, number, spec):
-    """The RunSpec of variant `number` over the base `spec`."""
-    case = plan.apply(number, spec.case)
-    reading = None
-    if spec.weather is not None:
-        reading = dict(spec.weather, tilt=case.tilt, azimuth=case.azimuth)
-        for name in ("latitude", "longitude"):
-            if getattr(case, name) != getattr(spec.case, name):
-                reading[name] = getattr(case, name)
-    return RunSpec(case, reading)
+    return make_spec(base.pop("weather", None), **base)
 
 
 def run_variants(plan, spec, numbers, cancel=None):
@@ -126,7 +110,7 @@ def run_variants(plan, spec, numbers, cancel=None):
     outcomes = []
     for number in numbers:
         try:
-            variant = _variant_spec(plan, number, spec)
+            variant = RunSpec(plan.apply(number, spec.case))
             inputs = prepared_inputs(variant, keep_input_text=True)
             row, told = _tervalo.run_variant(plan, number, variant.case, cancel=cancel, **inputs)
             weather = inputs.get("weather")
@@ -185,20 +169,6 @@ def _gather(plan, outcomes, index):
     return _read_table(plan.header() + "".join(rows), index)
 
 
-def _sweep_on_threads(plan, spec, jobs, index):
-    cancel = _tervalo.CancelToken()
-    pool = ThreadPoolExecutor(max_workers=jobs or os.cpu_count() or 1, thread_name_prefix="tervalo")
-    try:
-        futures = [pool.submit(run_variants, plan, spec, [n], cancel) for n in range(1, plan.size + 1)]
-        outcomes = [outcome for future in futures for outcome in future.result()]
-    except BaseException:
-        cancel.set()
-        pool.shutdown(wait=True, cancel_futures=True)
-        raise
-    pool.shutdown(wait=True)
-    return _gather(plan, outcomes, index)
-
-
 def _sweep_on_cluster(client, header, rows, base, plan, chunk_size, index):
     from distributed import as_completed
 
@@ -234,7 +204,8 @@ def sweep(variants, base=None, *, client=None, jobs=None, chunk_size=None):
     ``variants``: a DataFrame, or a list of mappings, with a column per
     setting: a parameter by name, or a setting of ``tervalo sweep``'s
     variants table (input, inputStep, latitude, longitude, tilt, azimuth,
-    dwellings, occupants, draw, litresPerPerson, seed), and optionally
+    weather, sky, albedo, dwellings, occupants, draw, litresPerPerson,
+    seed), and optionally
     ``name``. An empty field (None, NaN) keeps the base case's value.
     ``base``: the keywords of tervalo.run that every variant starts from
     (params, steps, weather and the run options).
@@ -243,7 +214,7 @@ def sweep(variants, base=None, *, client=None, jobs=None, chunk_size=None):
     four chunks per worker), each worker reading every weather file and
     computing every reference year once. Without it they run on this
     machine, ``jobs`` threads (default: one per core), through the runner's
-    own sweep.
+    own sweep, as ``tervalo sweep`` runs them.
 
     The columns are those of ``tervalo sweep --output``; the index is the
     variants DataFrame's. A bad variant value raises ValueError (KeyError for
@@ -264,6 +235,4 @@ def sweep(variants, base=None, *, client=None, jobs=None, chunk_size=None):
         raise ValueError(f"chunk_size {chunk_size!r}: must be a positive number of variants")
     if client is not None:
         return _sweep_on_cluster(client, header, rows, base, plan, chunk_size, index)
-    if spec.weather is None:
-        return _sweep_with_runner(plan, spec, jobs or 0, index)
-    return _sweep_on_threads(plan, spec, jobs, index)
+    return _sweep_with_runner(plan, spec, jobs or 0, index)

@@ -13,7 +13,7 @@ import pandas as pd
 import pytest
 
 import tervalo
-from tables import EPW, assert_same_table, read_results
+from tables import EPW, TMY3, assert_same_table, read_results
 
 PROGRAM = os.environ.get("TERVALO_PROGRAM")
 needs_program = pytest.mark.skipif(not PROGRAM, reason="TERVALO_PROGRAM names no tervalo program")
@@ -35,6 +35,10 @@ CASES = {
                       "seed": pd.Series([None, None, 11, None], dtype=object)}),
         {"steps": 2 * WEEK, "params": {"tankVolume2": 3.0}, "tilt": 30},
         ["--steps", str(2 * WEEK), "--set", "tankVolume2=3.0", "--tilt", "30"]),
+    "a weather file, planes, skies and another file": (
+        [{"tilt": 20, "sky": "isotropic"}, {"tilt": 60}, {"weather": TMY3, "albedo": 0.35}, {"azimuth": -30}],
+        {"weather": EPW, "steps": WEEK, "sky": "hdkr", "cold_water": 12},
+        ["--weather", EPW, "--steps", str(WEEK), "--sky", "hdkr", "--cold-water", "12"]),
     "past a month, over a building": (
         [{"collectorArea": a} for a in (40, 80)],
         {"steps": 40 * 1440, "dwellings": "6,6,6,6"}, ["--steps", str(40 * 1440), "--dwellings", "6,6,6,6"]),
