@@ -57,9 +57,11 @@ WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site,
         totals.records == 0 ? 0.0 : totals.coldWaterTemperature / static_cast<double>(totals.records);
 
     if (site.dropped.hours > 0) {
+        const bool one = site.dropped.hours == 1;
         s.warnings.push_back(
             std::to_string(site.dropped.hours) +
-            format(" hours of the file give global irradiance while the sun stays below the horizon "
+            (one ? " hour of the file gives" : " hours of the file give") +
+            format(" global irradiance while the sun stays below the horizon "
                    "(%.1f kWh/m2, shifted time stamps?); that energy is left out",
                    site.dropped.energy / wattHoursPerKilowattHour));
     }
@@ -67,8 +69,9 @@ WeatherSummary summarizeWeather(const WeatherData& data, const SiteSeries& site,
     const int filled = f.dryBulb + f.globalHorizontal + f.diffuseHorizontal;
     if (filled > 0) {
         s.warnings.push_back(std::to_string(filled) +
-                             " missing values of dry bulb, global or diffuse irradiance were interpolated "
-                             "between their neighbours");
+                             (filled == 1 ? " missing value of dry bulb, global or diffuse irradiance was"
+                                          : " missing values of dry bulb, global or diffuse irradiance were") +
+                             " interpolated between their neighbours");
     }
     const double fromSouth = std::remainder(options.azimuth, 360.0);
     const bool facesEquator = site.site.latitude >= 0.0 ? std::fabs(fromSouth) < quarterTurn

@@ -103,18 +103,51 @@ TEST_F(WeatherEndToEnd, ALeapYearKeepsItsTwentyNinthOfFebruary) {
     EXPECT_EQ(summary["months"][1]["steps"], 1440);
 }
 
-TEST_F(WeatherEndToEnd, FilledValuesAreWarnedAbout) {
-    std::string text = epwHeader("Fixture", 1, "1/ 1", "1/ 1") + epwDays({{2010, 1, 1}});
-    const std::size_t noon = text.find("2010,1,1,12,");
-    const std::size_t end = text.find('\n', noon);
-    text.replace(noon, end - noon, withField(text.substr(noon, end - noon), 6, "99.9"));
-    const std::string file = directory.write("missing.epw", text);
-    const ProcessResult run = runTervalo({"weather", file, "--output", directory.path("out.csv")});
+struct WarningCase {
+    const char* name;
+    int month;                     // of the one day of the file, in 2010
+    int hour;                      // its record to change
+    int field;                     // its field (from 0)
+    const char* value;             // the new value
+    std::vector<std::string> arguments;  // after "run --weather FILE"
+    std::string warning;           // the one line on standard error, after "tervalo: warning: FILE: "
+};
+
+// Shown by its name when a case fails.
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class WeatherWarning : public WeatherEndToEnd, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(WeatherWarning, NamesTheFileAndWhatWasDone) {
+    const WarningCase& c = GetParam();
+    const std::string date = std::to_string(c.month) + "/ 1";
+    std::string text = epwHeader("Fixture", 1, date, date) + epwDays({{2010, c.month, 1}});
+    const std::size_t start = text.find("2010," + std::to_string(c.month) + ",1," + std::to_string(c.hour) + ",");
+    const std::size_t end = text.find('\n', start);
+    text.replace(start, end - start, withField(text.substr(start, end - start), c.field, c.value));
+    const std::string file = directory.write("day.epw", text);
+    std::vector<std::string> arguments = {"run", "--weather", file, "--json", directory.path("day.json")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult run = runTervalo(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "tervalo: warning: " + file +
-                           ": 1 missing values of dry bulb, global or diffuse irradiance were "
-                           "interpolated between their neighbours\n");
+    EXPECT_EQ(run.err, "tervalo: warning: " + file + ": " + c.warning + "\n");
+    EXPECT_NE(run.out.find("  warning: " + c.warning + "\n"), std::string::npos) << run.out;
+    const nlohmann::json summary = nlohmann::json::parse(directory.read("day.json"));
+    EXPECT_EQ(summary["weather"]["warnings"], nlohmann::json::array({c.warning}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, WeatherWarning,
+    ::testing::Values(
+        WarningCase{"AMissingDryBulb", 1, 12, 6, "99.9", {"--tilt", "0"},
+                    "1 missing value of dry bulb, global or diffuse irradiance was interpolated between their "
+                    "neighbours"},
+        WarningCase{"IrradianceAtMidnight", 1, 1, 13, "120", {"--tilt", "0"},
+                    "1 hour of the file gives global irradiance while the sun stays below the horizon (0.1 "
+                    "kWh/m2, shifted time stamps?); that energy is left out"},
+        WarningCase{"AVerticalSouthPlaneInJune", 6, 1, 6, "5.5", {"--tilt", "90"},
+                    "the plane receives 2 kWh/m2, less than the horizontal 4 kWh/m2, although it faces the "
+                    "equator: check the tilt and the azimuth (degrees from south, west positive)"}));
 
 struct BadWeatherCase {
     const char* name;
