@@ -12,6 +12,8 @@
 #pragma once
 
 #include "core/ClampedIntegrator.h"
+#include "core/DegreeCosine.h"
+#include "core/Units.h"
 #include "core/UnitDelay.h"
 
 namespace tervalo {
@@ -71,5 +73,47 @@ private:
     UnitDelay collectorInletTemperature_;             // primary return outlet of the previous step, degC
     UnitDelay collectorFlow_;                         // primary return flow of the previous step, kg/s
 };
+
+// Defined here, inline, so that the step keeps it inlined although the
+// runner's energy audit calls it too: as a call of its own it costs the
+// model-only year some 7 %. The operations and their order are the same.
+inline CollectorHeatBalance CollectorField::heatBalance(const CollectorWeather& weather,
+                                                        const CollectorParameters& parameters) const {
+    const double flow = collectorFlow_.output();
+    const double inletTemperature = collectorInletTemperature_.output();
+    const double outlet = outletTemperature();
+
+    CollectorHeatBalance balance;
+    if (flow > 0.0) {
+        balance.meanTemperature = (outlet + inletTemperature) / meanOfTwo;
+    } else {
+        balance.meanTemperature = collectorTemperature_.output();
+    }
+    const double deltaT = balance.meanTemperature - weather.outdoorTemperature;
+    balance.temperatureDifference = deltaT;
+
+    if (weather.incidenceAngle > incidenceAngleCutoff) {
+        balance.incidenceAngleModifier = 0.0;
+    } else {
+        balance.incidenceAngleModifier =
+            1.0 - (1.0 / cosDegrees(weather.incidenceAngle) - 1.0) *
+                      parameters.incidenceAngleCoefficient;
+    }
+
+    const double optical =
+        (parameters.opticalEfficiency * balance.incidenceAngleModifier) *
+            (weather.irradianceTotal - weather.irradianceDiffuse) +
+        (parameters.opticalEfficiency * diffuseIrradianceFactor) * weather.irradianceDiffuse;
+    const double loss =
+        (parameters.lossCoefficient2 * deltaT + parameters.lossCoefficient1) * deltaT;
+    const double extracted =
+        ((flow * parameters.solarFluidHeatCapacity) * (outlet - inletTemperature)) /
+        parameters.area;
+    balance.absorbed = optical;
+    balance.heatLoss = loss;
+    balance.specificGain = (optical - loss) - extracted;
+    balance.temperatureRate = balance.specificGain / parameters.heatCapacity;
+    return balance;
+}
 
 }  // namespace tervalo
