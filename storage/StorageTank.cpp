@@ -240,14 +240,15 @@ void removeInversions(const NodeArray& volumes, NodeArray& temperatures) {
 
 }  // namespace
 
-CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
-                                   double fluidHeatCapacity, double transferCoefficient,
-                                   double zoneTemperature, double nodeTemperature) {
+namespace {
+// The coil with flow: the outlet iteration. Kept out of line, so that a
+// call without flow (the solar coil while the pump stands still, the backup
+// coil while the thermostat is off) stays a test in the tank's step instead
+// of a call that makes the step save and reload its registers.
+[[gnu::noinline]] CoilExchange iterateCoilOutlet(double inletTemperature, double massFlow,
+                                                 double fluidHeatCapacity, double transferCoefficient,
+                                                 double zoneTemperature) {
     CoilExchange exchange;
-    if (massFlow == 0.0) {
-        exchange.outletTemperature = nodeTemperature;
-        return exchange;
-    }
     if (!(massFlow > 0.0)) {
         return exchange;  // negative or NaN flow: 0 degC, no heat
     }
@@ -294,6 +295,19 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
     exchange.heat = capacityFlow * (tIn - exchange.outletTemperature);
     exchange.passes = n - 1;
     return exchange;
+}
+}  // namespace
+
+CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
+                                   double fluidHeatCapacity, double transferCoefficient,
+                                   double zoneTemperature, double nodeTemperature) {
+    if (massFlow == 0.0) {
+        CoilExchange exchange;
+        exchange.outletTemperature = nodeTemperature;
+        return exchange;
+    }
+    return iterateCoilOutlet(inletTemperature, massFlow, fluidHeatCapacity, transferCoefficient,
+                             zoneTemperature);
 }
 
 TankZoneSplit splitTankZones(double upperZoneVolumeFraction, double backupCoilHeightFraction,
