@@ -26,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -615,6 +616,16 @@ void defineRuns(py::module_& module) {
                py::arg("year") = nullptr, py::arg("weather") = nullptr, py::arg("cancel") = nullptr,
                py::arg("input_text") = py::none());
     module.def("sweep", &sweepLocal, py::arg("plan"), py::arg("base"), py::arg("jobs"), py::arg("cancel") = nullptr);
+
+    module.def(
+        "nearest_name",
+        [](const std::string& name, const std::vector<std::string>& candidates) -> std::optional<std::string> {
+            const std::vector<std::string_view> views(candidates.begin(), candidates.end());
+            const std::optional<std::string_view> nearest = runner::nearestName(name, views);
+            return nearest ? std::optional<std::string>(std::string(*nearest)) : std::nullopt;
+        },
+        py::arg("name"), py::arg("candidates"));
+    module.def("abbreviate", [](const std::string& text) { return runner::abbreviate(text); }, py::arg("text"));
 
     module.def("simulate", &simulate, py::arg("case"), py::arg("every"), py::arg("year") = nullptr,
                py::arg("weather") = nullptr, py::arg("cancel") = nullptr, py::arg("input_text") = py::none());

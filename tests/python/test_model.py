@@ -217,7 +217,7 @@ ERROR_CASES = {
     "parameter far from every name": (
         lambda m: m.parameters.unit("zzz"), KeyError, r"^unknown parameter 'zzz'$"),
     "parameter of a very long name": (
-        lambda m: m.parameters["x" * 100_000], KeyError, r"unknown parameter 'x{60}\.\.\.'"),
+        lambda m: m.parameters["x" * 100_000], KeyError, r"unknown parameter 'x{64}\.\.\.'"),
     "parameter set to text": (
         lambda m: m.parameters.__setitem__("collectorArea", "80"), TypeError, r"takes a number"),
     "parameter removed": (remove_parameter, TypeError, r"cannot be removed"),
