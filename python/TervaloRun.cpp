@@ -210,6 +210,24 @@ struct PythonWeather {
     }
 };
 
+// A draw-off profile file read once, for the runs that name it.
+struct PythonDrawProfile {
+    std::shared_ptr<const loads::DrawFlowSeries> flow;
+
+    explicit PythonDrawProfile(const std::string& path) {
+        auto read = std::make_shared<loads::DrawFlowSeries>();
+        Status status;
+        {
+            const py::gil_scoped_release release;
+            status = runner::readDrawProfileFile(path, *read);
+        }
+        if (!status.ok()) {
+            raiseStatus(status, path);
+        }
+        flow = std::move(read);
+    }
+};
+
 struct CancelToken {
     std::atomic<bool> flag{false};
 };
@@ -280,9 +298,9 @@ py::array_t<T> toArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
 // Returns what the run's observer kept: meter rows every `every` steps (0:
 // none) and the warnings.
 std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const PythonReferenceYear* year,
-                                            const PythonWeather* weather, CancelToken* cancel,
-                                            const py::object& inputText, long every, runner::RunSummary& summary,
-                                            const std::string& prefix) {
+                                            const PythonWeather* weather, const PythonDrawProfile* drawProfile,
+                                            CancelToken* cancel, const py::object& inputText, long every,
+                                            runner::RunSummary& summary, const std::string& prefix) {
     if (run.inputPath == "-") {
         throw py::value_error("input '-': standard input is not read from Python; give a path");
     }
@@ -290,6 +308,9 @@ std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const Py
     std::ifstream file;
     std::istringstream text;
     std::optional<PythonWeather> own;
+    if (drawProfile != nullptr) {
+        input.drawProfile = drawProfile->flow.get();
+    }
     if (!run.inputPath.empty()) {
         input.name = run.inputPath;
         if (!inputText.is_none()) {
@@ -342,7 +363,8 @@ std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const Py
 // Runs `forCase`; returns the meter rows, the summary as the JSON text of
 // `tervalo run --json`, and the parameter warnings.
 py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYear* year,
-                  const PythonWeather* weather, CancelToken* cancel, const py::object& inputText) {
+                  const PythonWeather* weather, const PythonDrawProfile* drawProfile, CancelToken* cancel,
+                  const py::object& inputText) {
     if (every < 0) {
         throw py::value_error("every " + std::to_string(every) + ": must be a positive number of steps");
     }
@@ -350,7 +372,7 @@ py::dict simulate(const PythonCase& forCase, long every, const PythonReferenceYe
     resolved.resolve();
     runner::RunSummary summary;
     const std::unique_ptr<PythonObserver> rows =
-        runPrepared(resolved.run, year, weather, cancel, inputText, every, summary, "");
+        runPrepared(resolved.run, year, weather, drawProfile, cancel, inputText, every, summary, "");
 
     py::dict result;
     const auto count = static_cast<py::ssize_t>(rows->times().size());
@@ -418,13 +440,14 @@ struct PythonPlan {
 // Runs variant `number`, whose case `run` is (PythonPlan.apply); returns its
 // row of the results table and its warnings, each after the variant's name.
 py::tuple runVariant(const PythonPlan& plan, long number, const PythonCase& run, const PythonReferenceYear* year,
-                     const PythonWeather* weather, CancelToken* cancel, const py::object& inputText) {
+                     const PythonWeather* weather, const PythonDrawProfile* drawProfile, CancelToken* cancel,
+                     const py::object& inputText) {
     runner::VariantResult result;
     result.variant = plan.variant(number);
     result.run = run.run;
     const std::string prefix = plan.plan.describe(result.variant) + ": ";
     result.warnings =
-        runPrepared(result.run, year, weather, cancel, inputText, 0, result.summary, prefix)->warnings();
+        runPrepared(result.run, year, weather, drawProfile, cancel, inputText, 0, result.summary, prefix)->warnings();
     std::ostringstream row;
     runner::SweepCsvWriter(row, plan.plan).writeRow(result);
     std::vector<std::string> warnings;
@@ -613,8 +636,8 @@ void defineRuns(py::module_& module) {
         .def("apply", &PythonPlan::apply, py::arg("number"), py::arg("base"))
         .def("header", &PythonPlan::header);
     module.def("run_variant", &runVariant, py::arg("plan"), py::arg("number"), py::arg("case"),
-               py::arg("year") = nullptr, py::arg("weather") = nullptr, py::arg("cancel") = nullptr,
-               py::arg("input_text") = py::none());
+               py::arg("year") = nullptr, py::arg("weather") = nullptr, py::arg("draw_profile") = nullptr,
+               py::arg("cancel") = nullptr, py::arg("input_text") = py::none());
     module.def("sweep", &sweepLocal, py::arg("plan"), py::arg("base"), py::arg("jobs"), py::arg("cancel") = nullptr);
 
     module.def(
@@ -627,8 +650,13 @@ void defineRuns(py::module_& module) {
         py::arg("name"), py::arg("candidates"));
     module.def("abbreviate", [](const std::string& text) { return runner::abbreviate(text); }, py::arg("text"));
 
+    py::class_<PythonDrawProfile>(module, "DrawProfile").def(py::init<const std::string&>(), py::arg("path"));
+    module.def("draw_profile_path", [](const PythonCase& c) { return runner::drawProfilePath(c.run.building); },
+               py::arg("case"));
+
     module.def("simulate", &simulate, py::arg("case"), py::arg("every"), py::arg("year") = nullptr,
-               py::arg("weather") = nullptr, py::arg("cancel") = nullptr, py::arg("input_text") = py::none());
+               py::arg("weather") = nullptr, py::arg("draw_profile") = nullptr, py::arg("cancel") = nullptr,
+               py::arg("input_text") = py::none());
 }
 
 }  // namespace tervalo::python

@@ -114,6 +114,31 @@ Status validateDraw(const BuildingDrawOptions& options) {
     return Status::success();
 }
 
+std::string drawProfilePath(const BuildingDrawOptions& options) {
+    if (options.draw.empty()) {
+        return {};
+    }
+    const loads::DrawSourceParse parse = loads::parseDrawSource(options.draw);
+    return parse.ok() && parse.source.kind == loads::DrawSourceKind::file ? parse.source.path : std::string();
+}
+
+Status readDrawProfileFile(const std::string& path, loads::DrawFlowSeries& flow) {
+    std::ifstream file;
+    Status status = openInputFile(path, file);
+    if (!status.ok()) {
+        return status;
+    }
+    loads::ProfileReadResult read = loads::readDrawProfileCsv(file, path);
+    if (!read.ok()) {
+        return Status::badInput(read.error);
+    }
+    if (read.flow.empty()) {
+        return Status::badInput(path + ": the profile has no step");
+    }
+    flow = std::move(read.flow);
+    return Status::success();
+}
+
 Status makeDrawOffProfile(const BuildingDrawOptions& options, const loads::BuildingDescription& building,
                           const Parameters& initial, std::unique_ptr<DrawOffProfile>& profile) {
     Status status = validateDraw(options);
@@ -148,19 +173,12 @@ Status makeDrawOffProfile(const BuildingDrawOptions& options, const loads::Build
             return Status::success();
         }
         case loads::DrawSourceKind::file: {
-            std::ifstream file;
-            status = openInputFile(source.path, file);
+            loads::DrawFlowSeries flow;
+            status = readDrawProfileFile(source.path, flow);
             if (!status.ok()) {
                 return status;
             }
-            loads::ProfileReadResult read = loads::readDrawProfileCsv(file, source.path);
-            if (!read.ok()) {
-                return Status::badInput(read.error);
-            }
-            if (read.flow.empty()) {
-                return Status::badInput(source.path + ": the profile has no step");
-            }
-            profile = std::make_unique<SeriesDrawOff>(std::move(read.flow));
+            profile = std::make_unique<SeriesDrawOff>(std::move(flow));
             return Status::success();
         }
     }

@@ -74,6 +74,13 @@ bool replacesDrawOff(const BuildingDrawOptions& options, const ResolvedBuilding&
 // Checks the draw and the litres per person without reading any file.
 Status validateDraw(const BuildingDrawOptions& options);
 
+// The profile file that `options.draw` names, or "" for any other source.
+std::string drawProfilePath(const BuildingDrawOptions& options);
+
+// A profile file's buildingDrawFlow at 60 s steps (loads/ProfileFile.h), or
+// why not: a file failure, or bad input naming the file and the line.
+Status readDrawProfileFile(const std::string& path, loads::DrawFlowSeries& flow);
+
 // The draw-off profile that `options.draw` names, for `building` and the
 // parameters the run starts with (the tap set-point); reads a profile file.
 // `draw` empty asks for the reference draw-off.

@@ -77,6 +77,8 @@ struct CaseInput {
     const PreparedWeather* weather = nullptr;   // a weather file made into the plane's series; null: none
     WeatherStream* weatherStream = nullptr;     // a weather file streamed a record at a time, started; null: none
     const ReferenceYear* year = nullptr;        // the reference year of run.site, or null
+    const loads::DrawFlowSeries* drawProfile = nullptr;  // the profile file of run.building.draw read
+                                                          // beforehand (readDrawProfileFile), or null
     // A host that runs many cases over inputs it shares (a sweep) gives its
     // own source over them instead of any of the above, and its model:
     InputSource* source = nullptr;                    // the host's source; null: one of the above
@@ -89,7 +91,8 @@ struct CaseInput {
 // `observers` and fills `summary` (its months in the weather file's
 // calendar). When `cancel` is set during the run, the run stops before its
 // next input row and the status says it was cancelled. Opens no file but
-// the draw-off profile that run.building names.
+// the draw-off profile that run.building names, unless input.drawProfile
+// holds it.
 Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
                     RunSummary& summary, const std::atomic<bool>* cancel = nullptr);
 

@@ -279,8 +279,8 @@ def plot_monthly(monthly, ax=None):
 
 
 # Per process (so per Dask worker): the reference year of each site, each
-# weather file made into its series, and the bytes of each input CSV, computed
-# or read once for all the runs made here. Files are known by path, time and
+# weather file made into its series, each draw-off profile file and the bytes
+# of each input CSV, computed or read once for all the runs made here. Files are known by path, time and
 # size, so that a file written anew is read anew.
 _cache_lock = threading.Lock()
 _cache = {}
@@ -306,27 +306,34 @@ def _file_key(path):
 
 def prepared_inputs(spec, keep_input_text=False):
     """The inputs of a run from this process's cache: keywords of
-    _tervalo.simulate (year, weather or input_text)."""
+    _tervalo.simulate (year, weather, draw_profile, input_text)."""
     case = spec.case
+    inputs = {}
+    profile = _tervalo.draw_profile_path(case)
+    if profile:
+        file = _file_key(profile)
+        if file is not None:  # else the run reports the file as the program does
+            inputs["draw_profile"] = _cached(("draw", file), lambda: _tervalo.DrawProfile(profile))
     if case.weather_path:
         file = _file_key(case.weather_path)
         if file is None:
-            return {"weather": _tervalo.Weather(case)}  # raises FileNotFoundError
-        return {"weather": _cached(("weather", file, case.weather_key()), lambda: _tervalo.Weather(case))}
-    if not case.input_path:
+            inputs["weather"] = _tervalo.Weather(case)  # raises FileNotFoundError
+        else:
+            inputs["weather"] = _cached(("weather", file, case.weather_key()), lambda: _tervalo.Weather(case))
+    elif not case.input_path:
         key = ("year", case.latitude, case.longitude, case.time_zone, case.tilt, case.azimuth)
-        return {"year": _cached(key, lambda: _tervalo.ReferenceYear(case))}
-    if keep_input_text:
+        inputs["year"] = _cached(key, lambda: _tervalo.ReferenceYear(case))
+    elif keep_input_text:
         file = _file_key(case.input_path)
         if file is not None:
             def read():
                 with open(case.input_path, "rb") as stream:
                     return stream.read()
             try:
-                return {"input_text": _cached(("input", file), read)}
+                inputs["input_text"] = _cached(("input", file), read)
             except OSError:
                 pass
-    return {}
+    return inputs
 
 
 def run_spec(spec, every, cancel=None, keep_input_text=False):

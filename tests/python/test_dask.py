@@ -52,20 +52,28 @@ def test_a_variant_failing_on_a_worker_names_itself_and_nothing_is_lost(client, 
     assert_same_table(error.results.drop(columns=["input"]), good)
 
 
-def test_a_weather_file_is_read_once_per_worker(client):
+def test_a_weather_file_and_a_profile_are_read_once_per_worker(client, tmp_path):
+    import subprocess
+    import sys
+
     from tables import EPW
 
+    profile = tmp_path / "draw.csv"
+    subprocess.run([sys.executable, "-c", "import pandas as pd;"
+                    "pd.DataFrame({'time': [0, 3600, 7200], 'buildingDrawFlow': [120.0, 480.5, 60.0]})"
+                    f".to_csv({str(profile)!r}, index=False)"], check=True)
     variants = [{"collectorArea": 20.0 + 5 * k} for k in range(12)]
-    base = {"weather": EPW, "steps": 2 * 1440}
+    base = {"weather": EPW, "steps": 2 * 1440, "draw": str(profile)}
     local = tervalo.sweep(variants, base=base)
     on_cluster = tervalo.sweep(variants, base=base, client=client, chunk_size=1)
     assert_same_table(on_cluster, local)
 
-    def weather_entries():
+    def kept_inputs():
         import importlib
         return sorted(key[0] for key in importlib.import_module("tervalo.run")._cache)
 
-    kept = client.run(weather_entries)
+    kept = client.run(kept_inputs)
     assert len(kept) == 4
-    assert all(entries.count("weather") <= 1 for entries in kept.values()), kept
-    assert sum(entries.count("weather") for entries in kept.values()) >= 1, kept
+    for kind in ("weather", "draw"):
+        assert all(entries.count(kind) <= 1 for entries in kept.values()), kept
+        assert sum(entries.count(kind) for entries in kept.values()) >= 1, kept

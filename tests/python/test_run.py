@@ -44,6 +44,14 @@ def input_file(tmp_path_factory):
 
 
 @pytest.fixture(scope="module")
+def profile_file(tmp_path_factory):
+    """Ten days of a stochastic draw-off, as `tervalo loads` writes them."""
+    path = tmp_path_factory.mktemp("profile") / "draw.csv"
+    program("loads", "--output", str(path), "--days", "10", "--draw", "stochastic", "--seed", "5")
+    return path
+
+
+@pytest.fixture(scope="module")
 def parameter_file(tmp_path_factory):
     path = tmp_path_factory.mktemp("params") / "plant.params"
     path.write_text("# a larger field\ncollectorArea = 90\ntankVolume1 = 1.5\n")
@@ -72,6 +80,9 @@ CASES = {
     "a parameter file with a building, tapping cycles": (
         dict(steps=3 * 1440, params="{params}", dwellings="4,4,4,4", draw="tapping:L"),
         ["--steps", str(3 * 1440), "--params", "{params}", "--dwellings", "4,4,4,4", "--draw", "tapping:L"]),
+    "a draw-off profile file, read once for two runs": (
+        dict(steps=WEEK, draw="{profile}", dwellings="5,5,5,5"),
+        ["--steps", str(WEEK), "--draw", "{profile}", "--dwellings", "5,5,5,5"]),
     "an input CSV, rows of two minutes": (
         dict(input="{input}", input_step=120, every=7),
         ["--input", "{input}", "--input-step", "120", "--every", "7"]),
@@ -103,12 +114,14 @@ def read_meter_csv(path):
 
 @needs_program
 @pytest.mark.parametrize("case", CASES)
-def test_a_run_gives_the_programs_figures_bit_for_bit(case, tmp_path, input_file, parameter_file):
-    files = {"input": input_file, "params": parameter_file}
+def test_a_run_gives_the_programs_figures_bit_for_bit(case, tmp_path, input_file, parameter_file, profile_file):
+    files = {"input": input_file, "params": parameter_file, "profile": profile_file}
     keywords, arguments = fill(CASES[case], files)
     if "params" in keywords and keywords["params"] == str(parameter_file):
         keywords["params"] = parameter_file  # a path object, as a user passes it
     result = tervalo.run(**keywords)
+    if "draw" in keywords:
+        assert tervalo.run(**keywords).summary_json == result.summary_json  # the profile kept, not worn
 
     summary, meters = tmp_path / "summary.json", tmp_path / "meters.csv"
     program("run", *arguments, "--json", str(summary), "--output", str(meters))
