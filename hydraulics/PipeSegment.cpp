@@ -117,6 +117,14 @@ const PipeSegmentProperties& cachedPipeSegmentProperties(const PipeSegmentParame
     return cache.properties;
 }
 
+PipeSegmentProperties keptPipeSegmentProperties(const PipeSegmentParameters& parameters,
+                                                const PipePropertiesCache& cache) {
+    if (cache.filled && sameParameters(parameters, cache.parameters)) {
+        return cache.properties;
+    }
+    return computePipeSegmentProperties(parameters);
+}
+
 void computePipeSegment(double inletTemperature, double massFlow, double ambientTemperature,
                         double meanTemperature, double outletTemperature,
                         PipeSegmentOutputs& outputs, const PipeSegmentProperties& properties) {

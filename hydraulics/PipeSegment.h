@@ -67,6 +67,11 @@ struct PipePropertiesCache {
 const PipeSegmentProperties& cachedPipeSegmentProperties(const PipeSegmentParameters& parameters,
                                                          PipePropertiesCache& cache);
 
+// computePipeSegmentProperties(parameters), bit for bit, leaving the cache as
+// it is: for readers of a model's state, which they may not change.
+PipeSegmentProperties keptPipeSegmentProperties(const PipeSegmentParameters& parameters,
+                                                const PipePropertiesCache& cache);
+
 // The flushed regime's outlet, the steady balance:
 //   T_out = ((m cp - UA/2) T_in + UA T_amb) / (UA/2 + m cp)
 double computeFlushedOutletTemperature(double inletTemperature, double massFlow,

@@ -43,8 +43,12 @@ PlantSample samplePlantStates(const PlantView& plant) {
 PlantSample samplePlant(const PlantView& plant) {
     const ModelState& s = plant.state;
     const Parameters& p = plant.parameters;
-    const PipeSegmentProperties primaryPipe = computePipeSegmentProperties(primaryPipeParameters(p));
-    const PipeSegmentProperties branchPipe = computePipeSegmentProperties(branchPipeParameters(p));
+    // The properties the model kept for the parameters in force, when it has
+    // stepped with them; the same bits as working them out.
+    const PipeSegmentProperties primaryPipe =
+        keptPipeSegmentProperties(primaryPipeParameters(p), s.primaryPipeProperties);
+    const PipeSegmentProperties branchPipe =
+        keptPipeSegmentProperties(branchPipeParameters(p), s.branchPipeProperties);
 
     PlantSample sample = samplePlantStates(plant);
     sample.collectorStoredHeat =

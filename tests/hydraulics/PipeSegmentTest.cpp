@@ -513,6 +513,11 @@ TEST_P(PipePropertiesCacheTest, FollowsEveryChangeOfEveryParameter) {
     expectSameProperties(cachedPipeSegmentProperties(changed, cache), computePipeSegmentProperties(changed));
     expectSameProperties(cachedPipeSegmentProperties(changed, cache), computePipeSegmentProperties(changed));
     expectSameProperties(cachedPipeSegmentProperties(branchPipe, cache), computePipeSegmentProperties(branchPipe));
+    // Looking up without keeping: right for the kept parameters and for others.
+    expectSameProperties(keptPipeSegmentProperties(branchPipe, cache), computePipeSegmentProperties(branchPipe));
+    expectSameProperties(keptPipeSegmentProperties(changed, cache), computePipeSegmentProperties(changed));
+    expectSameProperties(keptPipeSegmentProperties(changed, PipePropertiesCache{}),
+                         computePipeSegmentProperties(changed));
 }
 
 INSTANTIATE_TEST_SUITE_P(
