@@ -129,8 +129,9 @@ Status runVariant(Simulation& simulation, const Engine& engine, long number, Var
 }
 
 // The variants at `positions`, one after another on the worker's model, each
-// into its slot. The one loop in which a worker runs variants: stepping
-// several models in lockstep would replace it.
+// into its slot. The one loop in which a worker runs variants. Several models
+// stepped in lockstep here were measured no faster per model than one (README,
+// Benchmarks).
 void runBatch(Simulation& simulation, Engine& engine, std::span<const long> positions) {
     for (const long position : positions) {
         Slot& slot = engine.slots[static_cast<std::size_t>(position % engine.window)];
