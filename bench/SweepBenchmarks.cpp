@@ -1,6 +1,8 @@
 // How a sweep scales with its workers: the same sweep of whole reference
-// years (90 collector areas, the reference year computed once, every row
+// years (60 collector areas, the reference year computed once, every row
 // written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores.
+// 60 variants are 4 rounds of 15 workers and 7.5 of 8, whose last round
+// leaves half of them idle: 8 workers reach 60 / 64 = 0.94 at best.
 //
 // Reported per worker count: variants per second of wall-clock time, the
 // same as annual runs an hour (every variant is one whole year), the
@@ -22,7 +24,7 @@
 namespace tervalo::runner {
 namespace {
 
-constexpr const char* sweepAxis = "collectorArea=11:100:1";  // 90 variants
+constexpr const char* sweepAxis = "collectorArea=21:80:1";  // 60 variants
 
 class DiscardingBuffer : public std::streambuf {
 protected:
