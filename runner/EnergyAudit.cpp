@@ -56,7 +56,9 @@ void EnergyAuditObserver::start(long) {
 }
 
 void EnergyAuditObserver::observePlant(long stepsDone, const PlantView& plant) {
-    const PlantSample sample = samplePlant(plant);
+    // The stored heats alone: the audit reads no temperature of the sample.
+    PlantSample sample;
+    addStoredHeats(plant, sample);
     const Parameters& p = plant.parameters;
     if (stepsDone > 0) {
         // The collector's balance over the step, from the state the step started from.

@@ -40,7 +40,7 @@ PlantSample samplePlantStates(const PlantView& plant) {
     return sample;
 }
 
-PlantSample samplePlant(const PlantView& plant) {
+void addStoredHeats(const PlantView& plant, PlantSample& sample) {
     const ModelState& s = plant.state;
     const Parameters& p = plant.parameters;
     // The properties the model kept for the parameters in force, when it has
@@ -50,24 +50,29 @@ PlantSample samplePlant(const PlantView& plant) {
     const PipeSegmentProperties branchPipe =
         keptPipeSegmentProperties(branchPipeParameters(p), s.branchPipeProperties);
 
-    PlantSample sample = samplePlantStates(plant);
     sample.collectorStoredHeat =
-        ((p.collectorHeatCapacity * p.collectorArea) * sample.collectorTemperature) / joulesPerKilowattHour;
+        ((p.collectorHeatCapacity * p.collectorArea) * s.collector.temperature()) / joulesPerKilowattHour;
     sample.primaryStoredHeat = pipeStoredHeat(s.loop.primarySupplyPipe, primaryPipe) +
                                pipeStoredHeat(s.loop.primaryReturnPipe, primaryPipe);
     for (int type = 0; type < dwellingTypeCount; ++type) {
         const DwellingUnit& dwelling = s.dwellings[type];
         DwellingSample& out = sample.dwellings[type];
+        const std::array<double, tankNodeCount>& nodeTemperatures = dwelling.tankState().nodeTemperatures;
         const TankConfig tank = dwellingTankConfig(p, dwellingTypeFields[type]);
         const std::array<double, tankNodeCount> volumes = tankNodeVolumes(tank);
         double heldWater = 0.0;  // sum of V_i T_i, m3 K
         for (int node = 0; node < tankNodeCount; ++node) {
-            heldWater += volumes[node] * out.nodeTemperatures[node];
+            heldWater += volumes[node] * nodeTemperatures[node];
         }
         out.tankStoredHeat = ((tankWaterDensity * tank.waterHeatCapacity) * heldWater) / joulesPerKilowattHour;
         out.branchStoredHeat = pipeStoredHeat(dwelling.supplyBranchPipe(), branchPipe) +
                                pipeStoredHeat(dwelling.returnBranchPipe(), branchPipe);
     }
+}
+
+PlantSample samplePlant(const PlantView& plant) {
+    PlantSample sample = samplePlantStates(plant);
+    addStoredHeats(plant, sample);
     return sample;
 }
 

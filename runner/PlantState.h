@@ -44,7 +44,11 @@ struct PlantSample {
 // divisions a step) that the stored heats take.
 PlantSample samplePlantStates(const PlantView& plant);
 
-// All of the sample: samplePlantStates() and the heat each part stores.
+// Writes the heat each part stores into `sample`, read from the model's
+// state; its other fields are left as they are.
+void addStoredHeats(const PlantView& plant, PlantSample& sample);
+
+// All of the sample: samplePlantStates() and addStoredHeats().
 PlantSample samplePlant(const PlantView& plant);
 
 }  // namespace tervalo::runner

@@ -103,7 +103,8 @@ TEST(PlantTrace, ObservingTheReferenceYearChangesNoBitAndStaysWithinPhysicalBoun
     EXPECT_EQ(f.steps, ReferenceYear::stepCount);
 }
 
-// Compares, after every step, the states-only sample with the full one.
+// Compares, after every step, the states-only sample and the stored heats
+// alone with the full sample.
 class SampleComparer : public RunObserver {
 public:
     void afterStep(long, const MeterArray&) override {}
@@ -132,6 +133,15 @@ public:
             differ(a.tankStoredHeat, 0.0, "tankStoredHeat left at 0");
             differ(a.branchStoredHeat, 0.0, "branchStoredHeat left at 0");
         }
+        PlantSample heats;
+        addStoredHeats(plant, heats);
+        differ(heats.collectorStoredHeat, full.collectorStoredHeat, "collectorStoredHeat alone");
+        differ(heats.primaryStoredHeat, full.primaryStoredHeat, "primaryStoredHeat alone");
+        for (int type = 0; type < dwellingTypeCount; ++type) {
+            differ(heats.dwellings[type].tankStoredHeat, full.dwellings[type].tankStoredHeat, "tankStoredHeat alone");
+            differ(heats.dwellings[type].branchStoredHeat, full.dwellings[type].branchStoredHeat,
+                   "branchStoredHeat alone");
+        }
         differ(states.collectorStoredHeat, 0.0, "collectorStoredHeat left at 0");
         differ(states.primaryStoredHeat, 0.0, "primaryStoredHeat left at 0");
         storedHeatSeen = storedHeatSeen || full.dwellings[0].tankStoredHeat > 0.0;
@@ -141,7 +151,7 @@ public:
     bool storedHeatSeen = false;
 };
 
-TEST(PlantSample, TheStatesAloneAreTheFullSampleWithoutItsStoredHeats) {
+TEST(PlantSample, TheStatesAndTheStoredHeatsAloneAreThoseOfTheFullSample) {
     // The first two days of the reference year, with their draw-offs and pump runs.
     const ReferenceYear year;
     ReferenceYearSource source(year, 2 * calendar::stepsPerDay);
