@@ -169,7 +169,9 @@ void defineRun(CLI::App& command, HostOptions& options) {
     command.add_option("--report-week", run.reportWeek,
                        "week of the run that --report shows, from 1 (days 7N-6 to 7N); default: the "
                        "week with the most stagnation, else mid-July (28)")
-        ->type_name("N");
+        ->type_name("N")
+        ->always_capture_default(false)
+        ->default_str("");
 }
 
 void defineLoads(CLI::App& command, HostOptions& options) {
@@ -227,7 +229,7 @@ void defineSweep(CLI::App& command, HostOptions& options) {
     command
         .add_option("--merge", sweep.mergeParts,
                     "join the results tables (CSV, month or JSON) of a sweep's shards into --output, as one machine writes it")
-        ->type_name("PARTS...")
+        ->type_name("PARTS")
         ->always_capture_default(false)
         ->default_str("")
         ->excludes(vary)
@@ -334,7 +336,7 @@ std::string unexpectedArguments(const CLI::App& program, const CLI::ExtrasError&
         selected.empty() ? std::string(programName) : std::string(programName) + " " + context.get_name();
     const std::vector<std::string> extras = program.remaining(true);
     for (const std::string& extra : extras) {
-        if (extra.rfind("--", 0) == 0) {
+        if (extra.size() > 1 && extra.front() == '-') {
             std::vector<std::string> names;
             for (const CLI::Option* option : context.get_options()) {
                 for (const std::string& name : option->get_lnames()) {
@@ -355,7 +357,32 @@ std::string unexpectedArguments(const CLI::App& program, const CLI::ExtrasError&
         return "unknown subcommand '" + abbreviate(extras.front()) + "'" +
                didYouMean(extras.front(), names);
     }
+    if (!extras.empty()) {
+        // Such as a file named without its option: "tervalo run site.epw".
+        return "unexpected argument '" + abbreviate(extras.front()) + "' for '" + where + "' (see '" +
+               where + " --help')";
+    }
     return std::string(error.what()) + " (see '" + where + " --help')";
+}
+
+// The message for a value that its option cannot take as a number, in the
+// form of the program's other value checks: "--steps 1.5: must be a whole
+// number". Options of whole numbers are the ones whose value reads N.
+std::string unconvertibleValue(const CLI::App& program, const CLI::ConversionError& error) {
+    const std::vector<CLI::App*> selected = program.get_subcommands();
+    const CLI::App& context = selected.empty() ? program : *selected.front();
+    const std::string where =
+        selected.empty() ? std::string(programName) : std::string(programName) + " " + context.get_name();
+    const std::string what = error.what();
+    for (const CLI::Option* option : context.get_options()) {
+        const std::string prefix = "Could not convert: " + option->get_name() + " = ";
+        if (what.rfind(prefix, 0) == 0) {
+            const bool whole = option->get_type_name() == "N";
+            return option->get_name() + " " + abbreviate(what.substr(prefix.size())) + ": must be a " +
+                   (whole ? "whole number" : "number");
+        }
+    }
+    return what + " (see '" + where + " --help')";
 }
 
 int fail(Console& console, const Status& status) {
@@ -396,6 +423,8 @@ int dispatch(const std::vector<std::string>& arguments, Console& console) {
         return code;
     } catch (const CLI::ExtrasError& error) {
         return fail(console, Status::badInput(unexpectedArguments(program, error)));
+    } catch (const CLI::ConversionError& error) {
+        return fail(console, Status::badInput(unconvertibleValue(program, error)));
     } catch (const CLI::ParseError& error) {
         std::string where(programName);
         for (const CLI::App* command : program.get_subcommands()) {

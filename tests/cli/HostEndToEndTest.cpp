@@ -429,6 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "--trace-every 0: must be a positive number"},
         BadRunCase{"UnknownOption", {"--evry", "5"}, nullptr, 1,
                    "unknown option '--evry' for 'tervalo run'; did you mean '--every'?"},
+        BadRunCase{"UnknownShortOption", {"-s", "5"}, nullptr, 1, "unknown option '-s' for 'tervalo run'"},
+        BadRunCase{"StepsNotAWholeNumber", {"--steps", "1.5"}, nullptr, 1, "--steps 1.5: must be a whole number"},
+        BadRunCase{"TiltNotANumber", {"--tilt", "south"}, nullptr, 1, "--tilt south: must be a number"},
+        BadRunCase{"FileWithoutItsOption", {"site.epw"}, nullptr, 1,
+                   "unexpected argument 'site.epw' for 'tervalo run' (see 'tervalo run --help')"},
         BadRunCase{"SiteWithInputFile", {"--input", "@in.csv", "--tilt", "30"}, goodHeader, 1,
                    "excludes"}),
     [](const auto& info) { return info.param.name; });
