@@ -16,26 +16,7 @@
 # missing tool or binary makes the test skip (exit 77), or fail when CI is true.
 set -euo pipefail
 
-fail() {
-    echo "FAILED: $*"
-    exit 1
-}
-
-missing() {
-    if [[ "${CI:-}" == "true" ]]; then
-        fail "$* (a missing tool fails the test when CI is true)"
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
-
-need_tool() {
-    local variable=$1 name=$2
-    local path=${!variable:-}
-    if [[ -z "$path" || "$path" == *-NOTFOUND || ! -x "$path" ]]; then
-        missing "$name not found; scripts/install-dependencies.sh installs it"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine-test.sh"
 
 unpacked=$TERVALO_FMU_UNPACKED
 
@@ -78,13 +59,6 @@ wine_environment() {
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-}
-
-# A Unix path as a Windows program under Wine sees it, through drive Z:.
-windows_path() {
-    local path
-    path=$(realpath "$1")
-    echo "Z:${path//\//\\}"
 }
 
 # Runs the FMI host of a platform: a command, then the unpacked unit and the
@@ -150,33 +124,14 @@ $(diff <(echo "$expected_exports") <(echo "$linux") || true)"
         [[ "$exports" == "$expected_exports" ]] || fail "$platform exports differ from the 34 fmi2 functions:
 $(diff <(echo "$expected_exports") <(echo "$exports") || true)"
         local imports
-        imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers" | sort -u | tr '\n' ' ')
-        local dll_name
-        for dll_name in $imports; do
-            case "$dll_name" in
-                kernel32.dll | msvcrt.dll) ;;
-                *) fail "$platform imports $dll_name; only kernel32.dll and msvcrt.dll are allowed" ;;
-            esac
-        done
+        check_system_imports "$platform" "$headers"
         echo "$platform: the 34 fmi2 functions and nothing else; imports $imports"
     done
 }
 
 run_wine_prefix() {
     wine_environment
-    # A prefix left half made by an interrupted first start is made anew.
-    if [[ ! -f "$WINEPREFIX/system.reg" || ! -e "$WINEPREFIX/dosdevices/z:" ]]; then
-        rm -rf "$WINEPREFIX"
-        mkdir -p "$WINEPREFIX"
-        echo "starting a new Wine prefix in $WINEPREFIX"
-        if ! timeout 200 "$TERVALO_WINEBOOT" --init </dev/null; then
-            "$TERVALO_WINESERVER" -k || true
-            fail "wineboot did not finish within 200 s"
-        fi
-    fi
-    timeout 60 "$TERVALO_WINESERVER" -w || true
-    [[ -f "$WINEPREFIX/system.reg" ]] || fail "wineboot made no prefix"
-    echo "Wine prefix ready: $WINEPREFIX ($("$TERVALO_WINE" --version))"
+    start_wine_prefix
 }
 
 run_scenario() {

@@ -14,26 +14,7 @@
 # A missing tool makes the test skip (exit 77), or fail when CI is true.
 set -euo pipefail
 
-fail() {
-    echo "FAILED: $*"
-    exit 1
-}
-
-missing() {
-    if [[ "${CI:-}" == "true" ]]; then
-        fail "$* (a missing tool fails the test when CI is true)"
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
-
-need_tool() {
-    local variable=$1 name=$2
-    local path=${!variable:-}
-    if [[ -z "$path" || "$path" == *-NOTFOUND || ! -x "$path" ]]; then
-        missing "$name not found; scripts/install-dependencies.sh installs it"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine-test.sh"
 
 dll=${TERVALO_WIN32_DIR}/Tervalo_win32.dll
 import_library=${TERVALO_WIN32_DIR}/libTervalo_win32.dll.a
@@ -71,13 +52,6 @@ wine_environment() {
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-}
-
-# A Unix path as a Windows program under Wine sees it, through drive Z:.
-windows_path() {
-    local path
-    path=$(realpath "$1")
-    echo "Z:${path//\//\\}"
 }
 
 run_build() {
@@ -171,16 +145,8 @@ $expected"
 
     # Only system DLLs are imported: no GCC, C++ or threads runtime.
     local imports
-    imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers" | sort -u | tr '\n' ' ')
+    check_system_imports Tervalo_win32.dll "$headers"
     echo "imported DLLs: $imports"
-    [[ -n "$imports" ]] || fail "no import table"
-    local dll_name
-    for dll_name in $imports; do
-        case "$dll_name" in
-            kernel32.dll | msvcrt.dll) ;;
-            *) fail "imports $dll_name; only kernel32.dll and msvcrt.dll are allowed" ;;
-        esac
-    done
     echo "export table, import library and imports as required"
 }
 
@@ -226,20 +192,7 @@ run_sse2() {
 
 run_wine_prefix() {
     wine_environment
-    # A prefix left half made by an interrupted first start is made anew.
-    if [[ ! -f "$WINEPREFIX/system.reg" || ! -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ||
-        ! -e "$WINEPREFIX/dosdevices/z:" ]]; then
-        rm -rf "$WINEPREFIX"
-        mkdir -p "$WINEPREFIX"
-        echo "starting a new Wine prefix in $WINEPREFIX"
-        if ! timeout 180 "$TERVALO_WINEBOOT" --init </dev/null; then
-            "$TERVALO_WINESERVER" -k || true
-            fail "wineboot did not finish within 180 s"
-        fi
-    fi
-    timeout 60 "$TERVALO_WINESERVER" -w || true
-    [[ -f "$WINEPREFIX/system.reg" ]] || fail "wineboot made no prefix"
-    echo "Wine prefix ready: $WINEPREFIX ($("$TERVALO_WINE" --version))"
+    start_wine_prefix
 }
 
 # Runs a Windows program of the cross build under Wine; output to a file.
