@@ -6,30 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/PlantMeters.h"
+
 namespace tervalo::cli {
 namespace {
 
-constexpr std::size_t solarTotal = Channel::tankSolarEnergyTotal;
-constexpr std::size_t backupTotal = Channel::tankBackupEnergyTotal;
-constexpr std::size_t lossTotal = Channel::tankLossEnergyTotal;
-constexpr std::size_t deliveredTotal = Channel::tapDeliveredEnergyTotal;
-constexpr std::size_t demandTotal = Channel::tapDemandEnergyTotal;
-constexpr std::size_t collector = Channel::collectorEnergy;
-constexpr std::size_t pipeLoss = Channel::pipeLossEnergy;
-constexpr std::size_t irradiation = Channel::irradiationPerArea;
-
-MeterArray plantMeters() {
-    MeterArray meters{};
-    meters[solarTotal] = 300.0;
-    meters[backupTotal] = 700.0;
-    meters[lossTotal] = -150.0;
-    meters[deliveredTotal] = 990.0;
-    meters[demandTotal] = 1000.0;
-    meters[collector] = 400.0;
-    meters[pipeLoss] = 50.0;
-    meters[irradiation] = 20.0;
-    return meters;
-}
+using testing::demandTotal;
+using testing::plantMeters;
 
 TEST(Summary, JsonCarriesEveryChannelAndNullForWhatIsNotAvailable) {
     MeterArray meters = plantMeters();
