@@ -4,7 +4,7 @@
 # over the #include lines of all folders, so that an include that points up
 # (hydraulics including solar, model including runner) stops the build.
 
-set(TERVALO_LAYERS core solar hydraulics storage model capi fmu weather loads runner report cli python)
+set(TERVALO_LAYERS core solar hydraulics storage model capi fmu text weather loads runner report cli python)
 set(TERVALO_LAYER_core_MAY_INCLUDE "")
 set(TERVALO_LAYER_solar_MAY_INCLUDE core)
 set(TERVALO_LAYER_hydraulics_MAY_INCLUDE core)
@@ -12,13 +12,14 @@ set(TERVALO_LAYER_storage_MAY_INCLUDE core)
 set(TERVALO_LAYER_model_MAY_INCLUDE core solar hydraulics storage)
 set(TERVALO_LAYER_capi_MAY_INCLUDE core solar hydraulics storage model)
 set(TERVALO_LAYER_fmu_MAY_INCLUDE core solar hydraulics storage model)
-set(TERVALO_LAYER_weather_MAY_INCLUDE core)
-set(TERVALO_LAYER_loads_MAY_INCLUDE core)
-set(TERVALO_LAYER_runner_MAY_INCLUDE core solar hydraulics storage model weather loads)
-set(TERVALO_LAYER_report_MAY_INCLUDE core solar hydraulics storage model weather loads runner)
-set(TERVALO_LAYER_cli_MAY_INCLUDE core solar hydraulics storage model weather loads runner report)
+set(TERVALO_LAYER_text_MAY_INCLUDE "")
+set(TERVALO_LAYER_weather_MAY_INCLUDE core text)
+set(TERVALO_LAYER_loads_MAY_INCLUDE core text)
+set(TERVALO_LAYER_runner_MAY_INCLUDE core solar hydraulics storage model text weather loads)
+set(TERVALO_LAYER_report_MAY_INCLUDE core solar hydraulics storage model text weather loads runner)
+set(TERVALO_LAYER_cli_MAY_INCLUDE core solar hydraulics storage model text weather loads runner report)
 # The Python package's extension module: a host like cli/, beside it.
-set(TERVALO_LAYER_python_MAY_INCLUDE core solar hydraulics storage model weather loads runner report)
+set(TERVALO_LAYER_python_MAY_INCLUDE core solar hydraulics storage model text weather loads runner report)
 
 # System and third-party headers a layer may not include: below cli/ nothing
 # parses arguments, handles signals or writes to a terminal, so that a Python
@@ -50,6 +51,7 @@ file(GLOB_RECURSE TERVALO_LAYER_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/model/*.[ch] ${PROJECT_SOURCE_DIR}/model/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/capi/*.[ch] ${PROJECT_SOURCE_DIR}/capi/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/fmu/*.[ch] ${PROJECT_SOURCE_DIR}/fmu/*.[ch]pp
+    ${PROJECT_SOURCE_DIR}/text/*.[ch] ${PROJECT_SOURCE_DIR}/text/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/weather/*.[ch] ${PROJECT_SOURCE_DIR}/weather/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/loads/*.[ch] ${PROJECT_SOURCE_DIR}/loads/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/runner/*.[ch] ${PROJECT_SOURCE_DIR}/runner/*.[ch]pp

@@ -1,35 +1,33 @@
-// Text helpers of the host: trimming, strict numbers, doubles written so
-// that they read back to the same bits, and the nearest-name suggestion.
+// Text helpers of the host: strict numbers and names echoed short in
+// messages, beside the lines, fields, round-trip doubles and nearest-name
+// suggestions that the readers below share from text/.
 #pragma once
 
 #include <cstddef>
-#include <istream>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "text/Text.h"
 
 namespace tervalo::runner {
 
-// A name further than this many single-character edits from every known
-// name gets no suggestion.
-inline constexpr std::size_t maximumSuggestionDistance = 3;
-
-// The longest line a reader of text files takes: far above any real input
-// row or parameter line, and small enough that a file without line breaks
-// (a device, a binary file) is refused at once with little memory used.
-inline constexpr std::size_t maximumLineLength = std::size_t{1} << 20;
-inline constexpr std::string_view maximumLineLengthText = "1 MiB";
+using text::appendRoundTrip;
+using text::didYouMean;
+using text::editDistance;
+using text::LineReader;
+using text::lineTooLongMessage;
+using text::maximumLineLength;
+using text::maximumLineLengthText;
+using text::maximumSuggestionDistance;
+using text::nearestName;
+using text::roundTrip;
+using text::splitCsvLine;
+using text::trim;
+using text::utf8ByteOrderMark;
 
 // Names and values echoed in a message are cut to this many bytes.
 inline constexpr std::size_t maximumEchoLength = 64;
-
-// The byte-order mark that spreadsheet programs put before UTF-8 text.
-inline constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// `text` without leading and trailing blanks (spaces, tabs, carriage returns).
-std::string_view trim(std::string_view text);
 
 // The value of `text` when it is a finite decimal number (fixed or scientific
 // notation, optional sign, surrounding blanks allowed); nothing otherwise.
@@ -41,52 +39,5 @@ std::optional<double> parseFiniteNumber(std::string_view text);
 // `text` as a message quotes it: whole when short, else its first
 // maximumEchoLength bytes (never splitting a UTF-8 character) and "...".
 std::string abbreviate(std::string_view text);
-
-// Appends the shortest decimal form of `value` that reads back to the same
-// double ("0.1", "60", "1e-05", "nan", "inf").
-void appendRoundTrip(std::string& out, double value);
-std::string roundTrip(double value);
-
-// Levenshtein distance: insertions, deletions and substitutions.
-std::size_t editDistance(std::string_view a, std::string_view b);
-
-// The candidate nearest to `name` by edit distance, ignoring letter case,
-// when it lies within maximumSuggestionDistance; nothing otherwise. A
-// candidate whose length differs by more than that distance is not compared,
-// so a name of any length costs one pass over the candidates.
-std::optional<std::string_view> nearestName(std::string_view name,
-                                            std::span<const std::string_view> candidates);
-
-// "; did you mean 'x'?" for the nearest candidate, or "" when none is near.
-std::string didYouMean(std::string_view name, std::span<const std::string_view> candidates);
-
-// Lines of a text stream, each at most maximumLineLength bytes, without its
-// '\n'; the byte-order mark before the first line is skipped.
-class LineReader {
-public:
-    enum class Result { line, end, tooLong };
-
-    explicit LineReader(std::istream& stream);
-
-    // The next line into `line` (valid until the next call), or the end of
-    // the stream, or a line over the cap (the stream is then left unread).
-    // After `end`, bad() tells whether reading failed.
-    Result next(std::string_view& line);
-
-    bool bad() const;
-    long lineNumber() const { return lineNumber_; }  // of the last line, the first being 1
-
-private:
-    std::istream& stream_;      // the text being read
-    std::vector<char> buffer_;  // the line, the cap plus its terminator
-    long lineNumber_ = 0;       // lines read
-};
-
-// "line N is longer than 1 MiB"
-std::string lineTooLongMessage(long lineNumber);
-
-// The fields of one comma-separated line, each trimmed; a field wholly in
-// double quotes loses its quotes.
-void splitCsvLine(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace tervalo::runner
