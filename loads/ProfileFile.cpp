@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "text/Text.h"
+
 namespace tervalo::loads {
 
 namespace {
@@ -14,28 +16,6 @@ namespace {
 // Relative mismatch by which a step may miss its nominal length: the rounding
 // of times written with a few decimals, such as 0.333 s steps.
 constexpr double stepTolerance = 1e-6;
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = line.find(',', start);
-        fields.push_back(trim(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
-        if (comma == std::string_view::npos) {
-            return fields;
-        }
-        start = comma + 1;
-    }
-}
 
 bool parseNumber(std::string_view text, double& value) {
     if (!text.empty() && text.front() == '+') {
@@ -51,45 +31,8 @@ std::string number(double value) {
     return text;
 }
 
-// The longest line read: far above any profile row, and small enough that a
-// file without line breaks (a device, a binary file) is refused at once.
-constexpr std::size_t maximumLineLength = std::size_t{1} << 20;
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // before the text of some spreadsheets
-
-// std::getline with a cap: false at the end of the input or, with `tooLong`
-// set, at a line of more than maximumLineLength bytes. Skips a byte-order
-// mark before the first line.
-class CappedLines {
-public:
-    explicit CappedLines(std::istream& input) : input_(input), buffer_(maximumLineLength + 2) {}
-
-    bool next(std::string_view& line, long& lineNumber, bool& tooLong) {
-        tooLong = false;
-        input_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        const std::size_t extracted = static_cast<std::size_t>(input_.gcount());
-        if ((input_.eof() && extracted == 0) || input_.bad()) {
-            return false;
-        }
-        ++lineNumber;
-        const std::size_t length = input_.eof() ? extracted : extracted - 1;  // less the '\n'
-        if (input_.fail() || length > maximumLineLength) {
-            tooLong = true;
-            return false;
-        }
-        line = std::string_view(buffer_.data(), length);
-        if (lineNumber == 1 && line.starts_with(byteOrderMark)) {
-            line.remove_prefix(byteOrderMark.size());
-        }
-        return true;
-    }
-
-private:
-    std::istream& input_;
-    std::vector<char> buffer_;  // the line, one byte more to tell a longer one, and the terminator
-};
-
 std::string lineTooLong(std::string_view fileName, long line) {
-    return std::string(fileName) + ": line " + std::to_string(line) + " is longer than 1 MiB";
+    return std::string(fileName) + ": " + text::lineTooLongMessage(line);
 }
 
 std::string at(std::string_view fileName, long line) {
@@ -107,38 +50,38 @@ long wholeRatio(double a, double b) {
 
 ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileName) {
     ProfileReadResult result;
-    CappedLines lines(input);
+    text::LineReader lines(input);
     std::string_view line;
-    bool tooLong = false;
-    long lineNumber = 0;
+    std::vector<std::string_view> fields;
+    text::LineReader::Result read = text::LineReader::Result::end;
     long timeIndex = -1;
     long flowIndex = -1;
-    while (lines.next(line, lineNumber, tooLong)) {
-        if (trim(line).empty()) {
+    while ((read = lines.next(line)) == text::LineReader::Result::line) {
+        if (text::trim(line).empty()) {
             continue;
         }
-        const std::vector<std::string_view> header = splitFields(line);
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (header[i] == profileTimeColumn) {
+        text::splitCsvLine(line, fields);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i] == profileTimeColumn) {
                 timeIndex = static_cast<long>(i);
-            } else if (header[i] == profileFlowColumn) {
+            } else if (fields[i] == profileFlowColumn) {
                 flowIndex = static_cast<long>(i);
             }
         }
         break;
     }
-    if (tooLong) {
-        result.error = lineTooLong(fileName, lineNumber);
+    if (read == text::LineReader::Result::tooLong) {
+        result.error = lineTooLong(fileName, lines.lineNumber());
         return result;
     }
-    if (lineNumber == 0) {
+    if (lines.lineNumber() == 0) {
         result.error = at(fileName, 1) + "the file is empty; it needs a header with \"time\" and \"buildingDrawFlow\"";
         return result;
     }
     for (auto [index, name, what] : {std::tuple{timeIndex, profileTimeColumn, "time in s"},
                                      std::tuple{flowIndex, profileFlowColumn, "draw-off flow in l/h"}}) {
         if (index < 0) {
-            result.error = at(fileName, lineNumber) + "no column \"" + std::string(name) +
+            result.error = at(fileName, lines.lineNumber()) + "no column \"" + std::string(name) +
                            "\" (the " + what + ") in the header";
             return result;
         }
@@ -147,12 +90,13 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
     std::vector<double> flows;
     double previousTime = 0.0;
     double step = 0.0;
-    long lastLine = lineNumber;
-    while (lines.next(line, lineNumber, tooLong)) {
-        if (trim(line).empty()) {
+    long lastLine = lines.lineNumber();
+    while ((read = lines.next(line)) == text::LineReader::Result::line) {
+        if (text::trim(line).empty()) {
             continue;
         }
-        const std::vector<std::string_view> fields = splitFields(line);
+        const long lineNumber = lines.lineNumber();
+        text::splitCsvLine(line, fields);
         const std::size_t needed = static_cast<std::size_t>(std::max(timeIndex, flowIndex)) + 1;
         if (fields.size() < needed) {
             result.error = at(fileName, lineNumber) + "the row has " + std::to_string(fields.size()) +
@@ -208,8 +152,8 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
         flows.push_back(flow);
         lastLine = lineNumber;
     }
-    if (tooLong) {
-        result.error = lineTooLong(fileName, lineNumber);
+    if (read == text::LineReader::Result::tooLong) {
+        result.error = lineTooLong(fileName, lines.lineNumber());
         return result;
     }
     if (flows.size() < 2) {
@@ -245,14 +189,9 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
 
 void writeDrawProfileCsv(std::ostream& output, std::span<const double> flow) {
     output << profileTimeColumn << ',' << profileFlowColumn << '\n';
-    char text[64];
     const long secondsPerStep = static_cast<long>(stepSeconds);
     for (std::size_t i = 0; i < flow.size(); ++i) {
-        const auto [end, code] = std::to_chars(text, text + sizeof text, flow[i]);
-        (void)code;  // 64 characters hold any double
-        output << static_cast<long>(i) * secondsPerStep << ',';
-        output.write(text, end - text);
-        output << '\n';
+        output << static_cast<long>(i) * secondsPerStep << ',' << text::roundTrip(flow[i]) << '\n';
     }
 }
 
