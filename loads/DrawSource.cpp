@@ -1,14 +1,12 @@
 #include "loads/DrawSource.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
+
+#include "text/Text.h"
 
 namespace tervalo::loads {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct NamedSource {
     std::string_view name;
@@ -24,26 +22,6 @@ constexpr std::array<NamedSource, 6> namedSources = {{
     {"tapping:XL", DrawSourceKind::tapping, TappingProfile::XL},
     {"tapping:XXL", DrawSourceKind::tapping, TappingProfile::XXL},
 }};
-
-// Edits (insertions, deletions, substitutions) between two names, letters
-// compared without their case, which is the likeliest slip.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const std::size_t substitution = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 }  // namespace
 
@@ -61,10 +39,11 @@ DrawSourceParse parseDrawSource(std::string_view name) {
         parse.source.path = std::string(name);
         return parse;
     }
+    // The nearest name however far: the list of names follows it.
     std::string_view nearest = namedSources.front().name;
-    std::size_t best = editDistance(name, nearest);
+    std::size_t best = text::editDistanceIgnoringCase(name, nearest);
     for (const NamedSource& named : namedSources) {
-        const std::size_t distance = editDistance(name, named.name);
+        const std::size_t distance = text::editDistanceIgnoringCase(name, named.name);
         if (distance < best) {
             best = distance;
             nearest = named.name;
