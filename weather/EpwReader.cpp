@@ -78,7 +78,8 @@ ReadStatus parseEpw(std::string_view content, const std::string& name, WeatherDa
     if (!lines.next(line)) {
         return failure(text::message(name, 1, "", "the file is empty"));
     }
-    std::vector<std::string_view> fields = text::splitFields(line);
+    std::vector<std::string_view> fields;
+    text::splitCsvLine(line, fields);
     if (fields.empty() || fields[0] != "LOCATION") {
         return failure(text::message(name, lines.lineNumber(), "",
                                      "not an EPW file: the first line is not LOCATION"));
@@ -118,7 +119,7 @@ ReadStatus parseEpw(std::string_view content, const std::string& name, WeatherDa
     int startMonth = 1, startDay = 1, endMonth = 12, endDay = 31;
     bool dataPeriods = false;
     while (!dataPeriods && lines.next(line)) {
-        fields = text::splitFields(line);
+        text::splitCsvLine(line, fields);
         const int lineNumber = lines.lineNumber();
         if (fields.empty()) {
             continue;
@@ -183,7 +184,7 @@ ReadStatus parseEpw(std::string_view content, const std::string& name, WeatherDa
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
             continue;  // trailing blank lines
         }
-        fields = text::splitFields(line);
+        text::splitCsvLine(line, fields);
         const int count = static_cast<int>(fields.size());
         if (fieldCount == 0) {
             fieldCount = count;

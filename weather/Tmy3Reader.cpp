@@ -77,7 +77,8 @@ ReadStatus parseTmy3(std::string_view content, const std::string& name, WeatherD
     if (!lines.next(line)) {
         return failure(text::message(name, 1, "", "the file is empty"));
     }
-    std::vector<std::string_view> fields = text::splitFields(line);
+    std::vector<std::string_view> fields;
+    text::splitCsvLine(line, fields);
     if (fields.size() < 7) {
         return failure(text::message(name, 1, "station line",
                                      "expected 7 fields (number, name, state, time zone, latitude, "
@@ -113,7 +114,8 @@ ReadStatus parseTmy3(std::string_view content, const std::string& name, WeatherD
         return failure(text::message(name, 2, "", "not a TMY3 file: the second line does not start with '" +
                                                        std::string(dateTitle) + "'"));
     }
-    const std::size_t columns = text::splitFields(line).size();
+    text::splitCsvLine(line, fields);
+    const std::size_t columns = fields.size();
     if (columns < minimumColumns) {
         return failure(text::message(name, 2, "", "expected at least " + std::to_string(minimumColumns) +
                                                       " column titles, found " + std::to_string(columns)));
@@ -125,7 +127,7 @@ ReadStatus parseTmy3(std::string_view content, const std::string& name, WeatherD
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
             continue;
         }
-        fields = text::splitFields(line);
+        text::splitCsvLine(line, fields);
         if (fields.size() != columns) {
             return failure(text::message(name, lineNumber, "",
                                          "expected " + std::to_string(columns) + " fields, found " +

@@ -17,9 +17,7 @@ constexpr double seaLevelPressure = 101325.0;      // Pa
 constexpr double lapseRateOverTemperature = 2.25577e-5;  // 0.0065 K/m / 288.15 K, 1/m
 constexpr double barometricExponent = 5.25588;
 
-// A line of a weather file is at most this long, far above any record: a
-// file without line breaks (a device, a binary file) is refused at once.
-constexpr std::size_t maximumLineLength = std::size_t{1} << 20;
+using ::tervalo::text::maximumLineLength;
 // The whole file is read into memory, at most this much of it: a year of
 // minute records takes some 100 MiB.
 constexpr std::size_t maximumFileSize = std::size_t{1} << 29;
@@ -78,7 +76,7 @@ ReadStatus readWeatherText(std::istream& in, const std::string& name, std::strin
         ReadStatus status;
         status.ok = false;
         if (tooLong || content.size() - lineStart > maximumLineLength) {
-            status.message = name + ": line " + std::to_string(lines) + " is longer than 1 MiB";
+            status.message = name + ": " + ::tervalo::text::lineTooLongMessage(lines);
             return status;
         }
         if (content.size() > maximumFileSize) {

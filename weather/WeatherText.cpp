@@ -9,19 +9,8 @@ namespace tervalo::weather::text {
 
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr double hoursPerDay = 24.0;
 constexpr double endHourTolerance = 1e-9;  // h: ends computed as k / n of an hour
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 bool validUtf8(std::string_view s) {
     std::size_t i = 0;
@@ -97,8 +86,8 @@ bool fillField(const std::vector<bool>& missing, std::vector<WeatherRecord>& rec
 }  // namespace
 
 LineReader::LineReader(std::string_view text) : text_(text) {
-    if (text_.substr(0, byteOrderMark.size()) == byteOrderMark) {
-        position_ = byteOrderMark.size();
+    if (text_.starts_with(::tervalo::text::utf8ByteOrderMark)) {
+        position_ = ::tervalo::text::utf8ByteOrderMark.size();
     }
 }
 
@@ -115,27 +104,6 @@ bool LineReader::next(std::string_view& line) {
     position_ = end == std::string_view::npos ? text_.size() : end + 1;
     ++lineNumber_;
     return true;
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        if (i < line.size() && line[i] == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (i == line.size() || (line[i] == ',' && !quoted)) {
-            std::string_view field = trim(line.substr(start, i - start));
-            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-                field = trim(field.substr(1, field.size() - 2));
-            }
-            fields.push_back(field);
-            start = i + 1;
-        }
-    }
-    return fields;
 }
 
 std::string toUtf8(std::string_view text) {

@@ -1,15 +1,20 @@
-// Pieces the weather readers share: lines and fields of comma-separated
-// text, numbers, messages that name file, line and field, and the checks
-// every format makes on its records.
+// Pieces the weather readers share: lines of a text in memory, numbers,
+// messages that name file, line and field, and the checks every format makes
+// on its records. Trimming and the fields of a comma-separated line are
+// those of every reader, from text/.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "text/Text.h"
 #include "weather/WeatherFile.h"
 
 namespace tervalo::weather::text {
+
+using ::tervalo::text::splitCsvLine;
+using ::tervalo::text::trim;
 
 // Walks through text line by line, counting lines from 1; accepts LF and
 // CRLF endings and skips a UTF-8 byte-order mark.
@@ -24,10 +29,6 @@ private:
     std::size_t position_ = 0;
     int lineNumber_ = 0;
 };
-
-// The comma-separated fields of a line, blanks around each removed; double
-// quotes group a field that holds commas.
-std::vector<std::string_view> splitFields(std::string_view line);
 
 // Header text in any 8-bit encoding as UTF-8: kept when it is valid UTF-8,
 // otherwise read as Latin-1.
