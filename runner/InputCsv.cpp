@@ -57,6 +57,14 @@ Status InputCsvReader::readHeader() {
     header_ = line_;
     splitCsvLine(header_, fields_);
     columns_.clear();
+    // A header without a single input or time column is another kind of
+    // file, most often a weather file given where the inputs are expected.
+    if (std::none_of(fields_.begin(), fields_.end(), [](std::string_view name) {
+            return name == timeColumnName || findInput(name) != nullptr;
+        })) {
+        return Status::badInput(where() + ": the header names none of the six inputs, so this is no "
+                                          "input CSV (an EPW or TMY3 weather file goes with --weather)");
+    }
     std::vector<std::string_view> seen;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const std::string_view name = fields_[i];

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                    StatusCode::badInput,
                    "weather.csv:1: column 1: unknown column 'irradianceTotl'; did you mean "
                    "'irradianceTotal'?"},
+        BadCsvCase{"WeatherFileAsInput", "LOCATION,CHICAGO OHARE,IL,USA,TMY3,725300,41.98,-87.92,-6.0,201.0\n",
+                   StatusCode::badInput,
+                   "weather.csv:1: the header names none of the six inputs, so this is no input CSV "
+                   "(an EPW or TMY3 weather file goes with --weather)"},
         BadCsvCase{"MisspeltParameterColumn",
                    "time,irradianceTotal,irradianceDiffuse,incidenceAngle,outdoorTemperature,"
                    "coldWaterTemperature,buildingDrawFlow,tankVolum1\n",
