@@ -103,10 +103,4 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
-std::string roundTrip(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 }  // namespace tervalo::report

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Text.h"
+
 namespace tervalo::report {
 
 // Shown in place of a number that is NaN or infinite.
@@ -24,6 +26,6 @@ std::string formatFixed(double value, int decimals);
 
 // The shortest decimal form of `value` that reads back to the same double
 // ("0.1", "1e-05", "nan", "inf", "-inf").
-std::string roundTrip(double value);
+using text::roundTrip;
 
 }  // namespace tervalo::report
