@@ -198,12 +198,8 @@ TEST_P(OutputsOnOneFile, AreBadInputAndWriteNothing) {
     OutputSet outputs(streams.console);
     ASSERT_NE(outputs.add("--output", place(c.first)), nullptr);
     EXPECT_EQ(outputs.add("--json", place(c.second)), nullptr);
-    std::string message = c.message;
-    if (const std::size_t at = message.find('@'); at != std::string::npos) {
-        message.replace(at, 1, directory.path(""));
-    }
     EXPECT_EQ(outputs.status().code, runner::StatusCode::badInput);
-    EXPECT_EQ(outputs.status().message, message);
+    EXPECT_EQ(outputs.status().message, directory.placed(c.message));
     EXPECT_FALSE(outputs.commit().ok());
     EXPECT_EQ(directory.read("r"), "earlier\n");
 }

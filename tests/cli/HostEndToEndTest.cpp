@@ -352,10 +352,7 @@ TEST_P(BadRun, EndsWithOneMessageAndLeavesEarlierResultsIntact) {
     directory.write("out.json", "{\"earlier\": true}\n");
     std::vector<std::string> arguments = {"run", "--output", directory.path("out.csv"), "--json",
                                           directory.path("out.json")};
-    for (std::string argument : c.arguments) {
-        if (const std::size_t at = argument.find('@'); at != std::string::npos) {
-            argument.replace(at, 1, directory.path(""));
-        }
+    for (const std::string& argument : directory.placed(c.arguments)) {
         arguments.push_back(argument);
     }
     const ProcessResult run = runTervalo(arguments);
@@ -464,19 +461,9 @@ const std::string hugeColumnMessage = "@in.csv:1: column 8: unknown column '" + 
 TEST_P(RoughEdge, EndsWithOneShortMessage) {
     const RoughEdgeCase& c = GetParam();
     directory.write("in.csv", std::string(inputHeader) + "," + hugeName + "\n");
-    std::vector<std::string> arguments;
-    for (std::string argument : c.arguments) {
-        if (const std::size_t at = argument.find('@'); at != std::string::npos) {
-            argument.replace(at, 1, directory.path(""));
-        }
-        arguments.push_back(argument);
-    }
-    std::string message = c.message;
-    if (const std::size_t at = message.find('@'); at != std::string::npos) {
-        message.replace(at, 1, directory.path(""));
-    }
+    const std::string message = directory.placed(c.message);
     const ProcessResult run =
-        runTervalo(arguments, "", {}, c.standardOutput != nullptr ? c.standardOutput : "");
+        runTervalo(directory.placed(c.arguments), "", {}, c.standardOutput != nullptr ? c.standardOutput : "");
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err, "tervalo: " + message + "\n");
     EXPECT_EQ(run.out, "");

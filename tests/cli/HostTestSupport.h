@@ -42,6 +42,24 @@ public:
 
     std::string path(const std::string& name) const { return (root_ / name).string(); }
 
+    // `text` with its first "@" replaced by the directory and its separator,
+    // so that a table of cases can name files in it ("@in.csv").
+    std::string placed(std::string text) const {
+        if (const std::size_t at = text.find('@'); at != std::string::npos) {
+            text.replace(at, 1, path(""));
+        }
+        return text;
+    }
+
+    // Each argument placed.
+    std::vector<std::string> placed(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> result;
+        for (const std::string& argument : arguments) {
+            result.push_back(placed(argument));
+        }
+        return result;
+    }
+
     std::string write(const std::string& name, const std::string& content) const {
         std::ofstream(path(name), std::ios::binary) << content;
         return path(name);

@@ -165,21 +165,10 @@ class BadWeather : public WeatherEndToEnd, public ::testing::WithParamInterface<
 TEST_P(BadWeather, EndsWithOneMessageNamingTheFault) {
     const BadWeatherCase& c = GetParam();
     directory.write("in.epw", c.file);
-    std::vector<std::string> arguments;
-    for (std::string argument : c.arguments) {
-        if (const std::size_t at = argument.find('@'); at != std::string::npos) {
-            argument.replace(at, 1, directory.path(""));
-        }
-        arguments.push_back(argument);
-    }
-    const ProcessResult run = runTervalo(arguments);
+    const ProcessResult run = runTervalo(directory.placed(c.arguments));
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");
-    std::string expected = "tervalo: " + c.message + "\n";
-    if (const std::size_t at = expected.find('@'); at != std::string::npos) {
-        expected.replace(at, 1, directory.path(""));
-    }
-    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.err, "tervalo: " + directory.placed(c.message) + "\n");
 }
 
 const std::string oneDay = epwHeader("Fixture", 1, "1/ 1", "1/ 1") + epwDays({{2010, 1, 1}});
