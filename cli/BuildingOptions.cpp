@@ -1,6 +1,11 @@
 #include "cli/BuildingOptions.h"
 
+#include <charconv>
 #include <cstdint>
+#include <string>
+#include <system_error>
+
+#include "runner/Text.h"
 
 namespace tervalo::cli {
 
@@ -27,7 +32,19 @@ void addBuildingOptions(CLI::App& command, runner::BuildingDrawOptions& options,
             "--seed", [&options](const std::uint64_t& seed) { options.seed = seed; },
             "seed of the tapping shifts and the stochastic draws; the same seed gives the same "
             "profile bit for bit")
-        ->type_name("N");
+        ->type_name("N")
+        // A seed reads as the variants table reads one: "-1" or 2^64 would
+        // otherwise wrap or saturate into another seed without a word.
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                std::uint64_t seed = 0;
+                const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+                if (value.empty() || error != std::errc{} || stop != value.data() + value.size()) {
+                    return runner::abbreviate(value) + " must be a whole number from 0 to 18446744073709551615";
+                }
+                return {};
+            },
+            ""));
 }
 
 }  // namespace tervalo::cli

@@ -429,6 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{"UnknownShortOption", {"-s", "5"}, nullptr, 1, "unknown option '-s' for 'tervalo run'"},
         BadRunCase{"StepsNotAWholeNumber", {"--steps", "1.5"}, nullptr, 1, "--steps 1.5: must be a whole number"},
         BadRunCase{"TiltNotANumber", {"--tilt", "south"}, nullptr, 1, "--tilt south: must be a number"},
+        BadRunCase{"NegativeSeed", {"--seed", "-1"}, nullptr, 1,
+                   "--seed: -1 must be a whole number from 0 to 18446744073709551615"},
         BadRunCase{"FileWithoutItsOption", {"site.epw"}, nullptr, 1,
                    "unexpected argument 'site.epw' for 'tervalo run' (see 'tervalo run --help')"},
         BadRunCase{"SiteWithInputFile", {"--input", "@in.csv", "--tilt", "30"}, goodHeader, 1,
