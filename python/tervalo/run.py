@@ -304,10 +304,10 @@ def _file_key(path):
     return (os.path.abspath(path), info.st_mtime_ns, info.st_size)
 
 
-def prepared_inputs(spec, keep_input_text=False):
+def prepared_inputs(prepared, keep_input_text=False):
     """The inputs of a run from this process's cache: keywords of
     _tervalo.simulate (year, weather, draw_profile, input_text)."""
-    case = spec.case
+    case = prepared.case
     inputs = {}
     profile = _tervalo.draw_profile_path(case)
     if profile:
@@ -336,10 +336,10 @@ def prepared_inputs(spec, keep_input_text=False):
     return inputs
 
 
-def run_spec(spec, every, cancel=None, keep_input_text=False):
+def run_spec(prepared, every, cancel=None, keep_input_text=False):
     """Runs a RunSpec; the inputs come from the process's cache."""
-    inputs = prepared_inputs(spec, keep_input_text)
-    result = RunResult(_tervalo.simulate(spec.case, every, cancel=cancel, **inputs))
+    inputs = prepared_inputs(prepared, keep_input_text)
+    result = RunResult(_tervalo.simulate(prepared.case, every, cancel=cancel, **inputs))
     weather = inputs.get("weather")
     result.weather_warnings = list(weather.warnings) if weather is not None else []
     return result
@@ -378,8 +378,8 @@ def run(weather=None, *, params=None, steps=None, every=60, **options):
     Parameter warnings are issued as ParameterWarning, a weather file's as
     WeatherWarning. A Ctrl-C stops the run with KeyboardInterrupt.
     """
-    spec = make_spec(weather, params, steps, **options)
-    result = run_spec(spec, _every(every))
+    prepared = make_spec(weather, params, steps, **options)
+    result = run_spec(prepared, _every(every))
     for message in result.weather_warnings:
         warnings.warn(message, WeatherWarning, stacklevel=2)
     for message in result.warnings:

@@ -102,15 +102,15 @@ def _base_spec(base):
     return make_spec(base.pop("weather", None), **base)
 
 
-def run_variants(plan, spec, numbers, cancel=None):
-    """Runs the variants `numbers` one after another over `spec`, each over
+def run_variants(plan, prepared, numbers, cancel=None):
+    """Runs the variants `numbers` one after another over `prepared`, each over
     the inputs this process keeps. Returns (number, row, warnings, weather
     warnings, error) for each: a variant that fails gives its message, and
     the others run."""
     outcomes = []
     for number in numbers:
         try:
-            variant = RunSpec(plan.apply(number, spec.case))
+            variant = RunSpec(plan.apply(number, prepared.case))
             inputs = prepared_inputs(variant, keep_input_text=True)
             row, told = _tervalo.run_variant(plan, number, variant.case, cancel=cancel, **inputs)
             weather = inputs.get("weather")
@@ -134,8 +134,8 @@ def cluster_chunk(numbers, table):
     return run_variants(plan, _base_spec(base), numbers)
 
 
-def _sweep_with_runner(plan, spec, jobs, index):
-    outcome = _tervalo.sweep(plan, spec.case, jobs)
+def _sweep_with_runner(plan, prepared, jobs, index):
+    outcome = _tervalo.sweep(plan, prepared.case, jobs)
     for message in outcome["warnings"]:
         warnings.warn(message, ParameterWarning, stacklevel=3)
     if outcome["failure"] is not None:
@@ -226,13 +226,13 @@ def sweep(variants, base=None, *, client=None, jobs=None, chunk_size=None):
     header, rows, index = variant_table(variants)
     if not rows:
         raise ValueError("no variant to run")
-    spec = _base_spec(base)
+    prepared = _base_spec(base)
     plan = _tervalo.VariantPlan(header, rows, SOURCE_NAME)
-    plan.validate(spec.case)
+    plan.validate(prepared.case)
     if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1):
         raise ValueError(f"jobs {jobs!r}: must be a positive number of threads")
     if chunk_size is not None and (isinstance(chunk_size, bool) or not isinstance(chunk_size, int) or chunk_size < 1):
         raise ValueError(f"chunk_size {chunk_size!r}: must be a positive number of variants")
     if client is not None:
         return _sweep_on_cluster(client, header, rows, base, plan, chunk_size, index)
-    return _sweep_with_runner(plan, spec, jobs or 0, index)
+    return _sweep_with_runner(plan, prepared, jobs or 0, index)
