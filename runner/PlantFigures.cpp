@@ -23,11 +23,16 @@ void PlantFiguresObserver::observePlant(long stepsDone, const PlantView& plant) 
         ++f.stagnationMinutes;
     }
     f.highestCollectorTemperature = std::max(f.highestCollectorTemperature, sample.collectorOutletTemperature);
+    // The extremes run through locals and are stored once: kept in the record
+    // through the loop, every one of the 32 comparisons would wait for the
+    // store of the one before.
+    double highestTank = f.highestTankTemperature;
+    double lowestTank = f.lowestTankTemperature;
     for (int type = 0; type < dwellingTypeCount; ++type) {
         const DwellingSample& dwelling = sample.dwellings[type];
         for (const double node : dwelling.nodeTemperatures) {
-            f.highestTankTemperature = std::max(f.highestTankTemperature, node);
-            f.lowestTankTemperature = std::min(f.lowestTankTemperature, node);
+            highestTank = std::max(highestTank, node);
+            lowestTank = std::min(lowestTank, node);
         }
         const double shortfall = sample.tapSetpointTemperature - dwelling.tapTemperature;
         if (dwelling.tapDrawFlow > 0.0 && shortfall > comfortTolerance) {
@@ -36,6 +41,8 @@ void PlantFiguresObserver::observePlant(long stepsDone, const PlantView& plant) 
             tap.worstShortfall = std::max(tap.worstShortfall, shortfall);
         }
     }
+    f.highestTankTemperature = highestTank;
+    f.lowestTankTemperature = lowestTank;
 }
 
 }  // namespace tervalo::runner
