@@ -104,6 +104,18 @@ void addWeatherOptions(CLI::App& command, WeatherOptions& weather, double& tilt,
     }
 }
 
+// An option given once per value ("--set a=1 --set b=2"): each takes one
+// argument, so that a following word is not swallowed, and the help shows
+// no default.
+CLI::Option* addRepeatedOption(CLI::App& command, const std::string& name, std::vector<std::string>& values,
+                               const std::string& description, const std::string& typeName) {
+    return command.add_option(name, values, description)
+        ->type_name(typeName)
+        ->allow_extra_args(false)
+        ->always_capture_default(false)
+        ->default_str("");
+}
+
 // The options that define one run, which "run" and "sweep" share; a
 // weather file only for "run".
 void addCaseOptions(CLI::App& command, RunOptions& run, bool withWeather) {
@@ -124,12 +136,8 @@ void addCaseOptions(CLI::App& command, RunOptions& run, bool withWeather) {
         ->needs(input);
     command.add_option("--params", run.parameterFile, "parameter file of 'name = value' lines")
         ->type_name("FILE");
-    command.add_option("--set", run.settings,
-                       "set a parameter before the run; repeatable, applied after --params")
-        ->type_name("NAME=VALUE")
-        ->allow_extra_args(false)
-        ->always_capture_default(false)
-        ->default_str("");
+    addRepeatedOption(command, "--set", run.settings,
+                      "set a parameter before the run; repeatable, applied after --params", "NAME=VALUE");
     command.add_option("--steps", run.steps,
                        "run at most N steps; 0 runs the whole input or one reference year")
         ->type_name("N");
@@ -180,12 +188,9 @@ void defineLoads(CLI::App& command, HostOptions& options) {
         ->type_name("FILE")
         ->required();
     command.add_option("--days", loads.days, "days of the profile")->type_name("N");
-    command.add_option("--set", loads.settings,
-                       "set a parameter (tapSetpointTemperature sets the tapping volumes); repeatable")
-        ->type_name("NAME=VALUE")
-        ->allow_extra_args(false)
-        ->always_capture_default(false)
-        ->default_str("");
+    addRepeatedOption(command, "--set", loads.settings,
+                      "set a parameter (tapSetpointTemperature sets the tapping volumes); repeatable",
+                      "NAME=VALUE");
     addBuildingOptions(command, loads.building,
                        "the profile: reference (default), tapping:M, tapping:L, tapping:XL, "
                        "tapping:XXL, stochastic, or a profile CSV to resample");
@@ -195,15 +200,11 @@ void defineLoads(CLI::App& command, HostOptions& options) {
 void defineSweep(CLI::App& command, HostOptions& options) {
     SweepCommandOptions& sweep = options.sweep;
     addCaseOptions(command, sweep.base, true);
-    CLI::Option* vary =
-        command
-            .add_option("--vary", sweep.axes,
-                         "vary a parameter or setting over V1,V2,... or START:STOP:STEP; repeatable, "
-                         "the variants are the product, the first --vary varying slowest")
-            ->type_name("NAME=VALUES")
-            ->allow_extra_args(false)
-            ->always_capture_default(false)
-            ->default_str("");
+    CLI::Option* vary = addRepeatedOption(command, "--vary", sweep.axes,
+                                          "vary a parameter or setting over V1,V2,... or START:STOP:STEP; "
+                                          "repeatable, the variants are the product, the first --vary "
+                                          "varying slowest",
+                                          "NAME=VALUES");
     CLI::Option* variants =
         command
             .add_option("--variants", sweep.variantsPath,
