@@ -89,7 +89,8 @@ ReadStatus SiteStepper::start(const WeatherData& data, const SiteOptions& option
             if (ground_ == nullptr) {
                 ReadStatus status;
                 status.ok = false;
-                status.message = data.path + ": the file gives no ground temperatures for the cold water";
+                status.message = data.path + ": the file gives no ground temperatures for the cold water "
+                                 "(take the correlation or a constant temperature instead)";
                 return status;
             }
             series.coldWaterSource = "ground " + std::to_string(ground_->depth).substr(0, 4) + " m";

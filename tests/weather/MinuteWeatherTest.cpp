@@ -160,7 +160,8 @@ TEST(MinuteWeather, GroundColdWaterNeedsGroundTemperatures) {
     SiteSeries series;
     const ReadStatus status = computeSiteSeries(data, ground, series);
     EXPECT_FALSE(status.ok);
-    EXPECT_EQ(status.message, greensboroTmy3 + ": the file gives no ground temperatures for the cold water");
+    EXPECT_EQ(status.message, greensboroTmy3 + ": the file gives no ground temperatures for the cold water "
+                                             "(take the correlation or a constant temperature instead)");
 }
 
 TEST(MinuteWeather, PlaneSeriesOfAHorizontalPlaneIsTheHorizontal) {
