@@ -8,6 +8,22 @@
 
 namespace tervalo::runner {
 
+void inputCsvHeader(std::string& line) {
+    line = timeColumnName;
+    for (const InputInfo& input : inputTable) {
+        line += ',';
+        line += input.name;
+    }
+}
+
+void inputCsvRow(std::string& line, long seconds, const ExternalInputs& inputs) {
+    line = std::to_string(seconds);
+    for (const InputInfo& input : inputTable) {
+        line += ',';
+        appendRoundTrip(line, inputs.*input.field);
+    }
+}
+
 namespace {
 
 // Every name a column may have, for the nearest-name suggestion.

@@ -36,6 +36,14 @@ inline constexpr std::string_view inputDetailColumns[] = {
     "beamNormal",         // W/m2
 };
 
+// The header that writers of input CSV put first: "time" and the inputs in
+// table order, without the line break.
+void inputCsvHeader(std::string& line);
+
+// One row of input CSV: the time in s and each input in table order as a
+// round-trip double, without the line break.
+void inputCsvRow(std::string& line, long seconds, const ExternalInputs& inputs);
+
 struct InputColumn {
     enum class Kind { input, parameter, time, ignored };
 

@@ -44,20 +44,12 @@ ExternalInputs ReferenceYear::inputsAt(long step) const {
 }
 
 void writeReferenceCsv(const ReferenceYear& year, long steps, std::ostream& out) {
-    std::string line(timeColumnName);
-    for (const InputInfo& input : inputTable) {
-        line += ',';
-        line += input.name;
-    }
+    std::string line;
+    inputCsvHeader(line);
     line += '\n';
     out << line;
     for (long step = 0; step < steps; ++step) {
-        const ExternalInputs inputs = year.inputsAt(step % ReferenceYear::stepCount);
-        line = std::to_string(step * stepSeconds);
-        for (const InputInfo& input : inputTable) {
-            line += ',';
-            appendRoundTrip(line, inputs.*input.field);
-        }
+        inputCsvRow(line, step * stepSeconds, year.inputsAt(step % ReferenceYear::stepCount));
         line += '\n';
         out << line;
     }

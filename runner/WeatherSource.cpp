@@ -207,11 +207,8 @@ weather::WeatherSummary WeatherStream::summary() {
 
 void writeWeatherCsv(const weather::SiteSeries& site, const weather::PlaneSeries& plane,
                      const ReferenceDrawOff& drawOff, long startSeconds, bool detail, std::ostream& out) {
-    std::string line(timeColumnName);
-    for (const InputInfo& input : inputTable) {
-        line += ',';
-        line += input.name;
-    }
+    std::string line;
+    inputCsvHeader(line);
     if (detail) {
         for (std::string_view name : inputDetailColumns) {
             line += ',';
@@ -222,12 +219,7 @@ void writeWeatherCsv(const weather::SiteSeries& site, const weather::PlaneSeries
     out << line;
     for (std::size_t s = 0; s < site.steps; ++s) {
         const long step = static_cast<long>(s);
-        const ExternalInputs inputs = weatherInputsAt(site, plane, drawOff, step);
-        line = std::to_string(startSeconds + step * stepSeconds);
-        for (const InputInfo& input : inputTable) {
-            line += ',';
-            appendRoundTrip(line, inputs.*input.field);
-        }
+        inputCsvRow(line, startSeconds + step * stepSeconds, weatherInputsAt(site, plane, drawOff, step));
         if (detail) {
             for (double value : {site.sunZenith(s), site.sunAzimuth(s), site.globalHorizontal[s],
                                  site.diffuseHorizontal[s], plane.beamNormal[s]}) {
