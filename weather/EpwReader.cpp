@@ -92,27 +92,16 @@ ReadStatus parseEpw(std::string_view content, const std::string& name, WeatherDa
     data.site.region = text::toUtf8(fields[2]);
     data.site.country = text::toUtf8(fields[3]);
     data.site.stationId = text::toUtf8(fields[5]);
-    struct LocationField {
-        int index;
-        std::string_view name;
-        double* value;
-        double minimum, maximum;
+    constexpr text::SiteColumn locationColumns[] = {
+        {6, text::SiteNumber::latitude},
+        {7, text::SiteNumber::longitude},
+        {8, text::SiteNumber::timeZone},
+        {9, text::SiteNumber::elevation},
     };
-    const LocationField locationFields[] = {
-        {6, "latitude", &data.site.latitude, -90.0, 90.0},
-        {7, "longitude", &data.site.longitude, -180.0, 180.0},
-        {8, "time zone", &data.site.timeZone, -12.0, 14.0},
-        {9, "elevation", &data.site.elevation, -1000.0, 9999.9},
-    };
-    for (const LocationField& f : locationFields) {
-        if (!text::parseDouble(fields[f.index], *f.value) || *f.value < f.minimum ||
-            *f.value > f.maximum) {
-            std::ostringstream problem;
-            problem << "'" << fields[f.index] << "' is not a number from " << f.minimum << " to "
-                    << f.maximum;
-            return failure(text::message(name, lines.lineNumber(),
-                                         "LOCATION " + std::string(f.name), problem.str()));
-        }
+    std::string_view number;
+    if (const std::string problem = text::readSiteNumbers(fields, locationColumns, data.site, number);
+        !problem.empty()) {
+        return failure(text::message(name, lines.lineNumber(), "LOCATION " + std::string(number), problem));
     }
 
     // Header lines up to DATA PERIODS.

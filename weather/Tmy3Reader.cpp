@@ -89,26 +89,16 @@ ReadStatus parseTmy3(std::string_view content, const std::string& name, WeatherD
     data.site.name = text::toUtf8(fields[1]);
     data.site.region = text::toUtf8(fields[2]);
     data.site.country = "";
-    struct SiteField {
-        int index;
-        std::string_view name;
-        double* value;
-        double minimum, maximum;
+    constexpr text::SiteColumn siteColumns[] = {
+        {3, text::SiteNumber::timeZone},
+        {4, text::SiteNumber::latitude},
+        {5, text::SiteNumber::longitude},
+        {6, text::SiteNumber::elevation},
     };
-    const SiteField siteFields[] = {
-        {3, "time zone", &data.site.timeZone, -12.0, 14.0},
-        {4, "latitude", &data.site.latitude, -90.0, 90.0},
-        {5, "longitude", &data.site.longitude, -180.0, 180.0},
-        {6, "elevation", &data.site.elevation, -1000.0, 9999.9},
-    };
-    for (const SiteField& f : siteFields) {
-        if (!text::parseDouble(fields[f.index], *f.value) || *f.value < f.minimum ||
-            *f.value > f.maximum) {
-            std::ostringstream problem;
-            problem << "'" << fields[f.index] << "' is not a number from " << f.minimum << " to "
-                    << f.maximum;
-            return failure(text::message(name, 1, f.name, problem.str()));
-        }
+    std::string_view number;
+    if (const std::string problem = text::readSiteNumbers(fields, siteColumns, data.site, number);
+        !problem.empty()) {
+        return failure(text::message(name, 1, number, problem));
     }
     if (!lines.next(line) || line.substr(0, dateTitle.size()) != dateTitle) {
         return failure(text::message(name, 2, "", "not a TMY3 file: the second line does not start with '" +

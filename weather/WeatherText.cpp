@@ -157,6 +157,34 @@ bool parseInt(std::string_view field, int& value) {
     return result.ec == std::errc() && result.ptr == field.data() + field.size();
 }
 
+std::string readSiteNumbers(const std::vector<std::string_view>& fields, std::span<const SiteColumn> columns,
+                            WeatherSite& site, std::string_view& name) {
+    struct Number {
+        std::string_view name;
+        double WeatherSite::*member;
+        double minimum, maximum;
+    };
+    // In the order of SiteNumber.
+    constexpr Number numbers[] = {
+        {"latitude", &WeatherSite::latitude, -90.0, 90.0},
+        {"longitude", &WeatherSite::longitude, -180.0, 180.0},
+        {"time zone", &WeatherSite::timeZone, -12.0, 14.0},
+        {"elevation", &WeatherSite::elevation, -1000.0, 9999.9},
+    };
+    for (const SiteColumn& column : columns) {
+        const Number& n = numbers[static_cast<std::size_t>(column.number)];
+        double& value = site.*n.member;
+        if (!parseDouble(fields[column.index], value) || value < n.minimum || value > n.maximum) {
+            name = n.name;
+            std::ostringstream problem;
+            problem << "'" << fields[column.index] << "' is not a number from " << n.minimum << " to "
+                    << n.maximum;
+            return problem.str();
+        }
+    }
+    return {};
+}
+
 std::string sequenceProblem(const WeatherRecord& previous, const WeatherRecord& current,
                             int recordsPerHour) {
     const double interval = 1.0 / recordsPerHour;

@@ -4,6 +4,7 @@
 // those of every reader, from text/.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,21 @@ std::string message(const std::string& name, int line, std::string_view field,
 
 bool parseDouble(std::string_view field, double& value);
 bool parseInt(std::string_view field, int& value);
+
+// The numbers of the site on a format's header line, and where they stand.
+enum class SiteNumber { latitude, longitude, timeZone, elevation };
+struct SiteColumn {
+    std::size_t index;  // field of the header line, from 0
+    SiteNumber number;
+};
+
+// Reads the site's numbers from the fields of its header line, in the order
+// of `columns`, each within its range (latitude -90 to 90 degrees, longitude
+// -180 to 180, time zone -12 to 14 h, elevation -1000 to 9999.9 m). Empty
+// when all read; else the first one's problem ("'x' is not a number from a
+// to b"), with `name` set to its name ("latitude").
+std::string readSiteNumbers(const std::vector<std::string_view>& fields, std::span<const SiteColumn> columns,
+                            WeatherSite& site, std::string_view& name);
 
 // Checks the record just appended against the one before it: the same date
 // and a later end within the day, or the first interval of the next calendar
