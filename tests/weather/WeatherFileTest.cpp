@@ -280,6 +280,9 @@ TEST(WeatherFile, MalformedTmy3NamesLineAndField) {
          "bad.csv:3: global horizontal irradiance: -3 W/m2 is outside"},
         {"does not start the year", header + record("01/02/1988", "01:00", "0"),
          "bad.csv:3: a TMY3 year starts on 01/01 at 01:00"},
+        {"time zone out of range",
+         std::string(header).replace(header.find(",-5.0,"), 6, ",-15.0,") + record("01/01/1988", "01:00", "0"),
+         "bad.csv:1: time zone: '-15.0' is not a number from -12 to 14"},
     };
     for (const Case& c : cases) {
         WeatherData data;
