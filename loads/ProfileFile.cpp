@@ -1,9 +1,9 @@
 #include "loads/ProfileFile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -16,14 +16,6 @@ namespace {
 // Relative mismatch by which a step may miss its nominal length: the rounding
 // of times written with a few decimals, such as 0.333 s steps.
 constexpr double stepTolerance = 1e-6;
-
-bool parseNumber(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return code == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
-}
 
 std::string number(double value) {
     char text[40];
@@ -103,18 +95,20 @@ ProfileReadResult readDrawProfileCsv(std::istream& input, std::string_view fileN
                            " fields; the header has " + std::to_string(needed) + " or more";
             return result;
         }
-        double time = 0.0;
-        double flow = 0.0;
-        if (!parseNumber(fields[static_cast<std::size_t>(timeIndex)], time)) {
+        const std::optional<double> parsedTime = text::parseFiniteNumber(fields[static_cast<std::size_t>(timeIndex)]);
+        if (!parsedTime) {
             result.error = at(fileName, lineNumber) + "time is not a number: \"" +
                            std::string(fields[static_cast<std::size_t>(timeIndex)]) + "\"";
             return result;
         }
-        if (!parseNumber(fields[static_cast<std::size_t>(flowIndex)], flow)) {
+        const std::optional<double> parsedFlow = text::parseFiniteNumber(fields[static_cast<std::size_t>(flowIndex)]);
+        if (!parsedFlow) {
             result.error = at(fileName, lineNumber) + "buildingDrawFlow is not a number: \"" +
                            std::string(fields[static_cast<std::size_t>(flowIndex)]) + "\"";
             return result;
         }
+        const double time = *parsedTime;
+        const double flow = *parsedFlow;
         if (flow < 0.0) {
             result.error = at(fileName, lineNumber) + "buildingDrawFlow is negative (" + number(flow) +
                            " l/h); a draw-off flow is zero or more";

@@ -1,5 +1,5 @@
-// Text helpers of the host: strict numbers and names echoed short in
-// messages, beside the lines, fields, round-trip doubles and nearest-name
+// Text helpers of the host: names echoed short in messages, beside the
+// lines, fields, strict numbers, round-trip doubles and nearest-name
 // suggestions that the readers below share from text/.
 #pragma once
 
@@ -21,6 +21,7 @@ using text::maximumLineLength;
 using text::maximumLineLengthText;
 using text::maximumSuggestionDistance;
 using text::nearestName;
+using text::parseFiniteNumber;
 using text::roundTrip;
 using text::splitCsvLine;
 using text::trim;
@@ -28,13 +29,6 @@ using text::utf8ByteOrderMark;
 
 // Names and values echoed in a message are cut to this many bytes.
 inline constexpr std::size_t maximumEchoLength = 64;
-
-// The value of `text` when it is a finite decimal number (fixed or scientific
-// notation, optional sign, surrounding blanks allowed); nothing otherwise.
-// A decimal is rounded to the nearest double, so one below the smallest
-// denormal ("1e-400") reads as zero of its sign; one beyond the largest
-// double ("1e400"), "inf" and "nan" are refused.
-std::optional<double> parseFiniteNumber(std::string_view text);
 
 // `text` as a message quotes it: whole when short, else its first
 // maximumEchoLength bytes (never splitting a UTF-8 character) and "...".

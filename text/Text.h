@@ -32,6 +32,13 @@ inline constexpr std::size_t maximumSuggestionDistance = 3;
 // `text` without leading and trailing blanks (spaces, tabs, carriage returns).
 std::string_view trim(std::string_view text);
 
+// The value of `text` when it is a finite decimal number (fixed or scientific
+// notation, optional sign, surrounding blanks allowed); nothing otherwise.
+// A decimal is rounded to the nearest double, so one below the smallest
+// denormal ("1e-400") reads as zero of its sign; one beyond the largest
+// double ("1e400"), "inf" and "nan" are refused.
+std::optional<double> parseFiniteNumber(std::string_view text);
+
 // Lines of a text stream, each at most maximumLineLength bytes, without its
 // '\n'; the byte-order mark before the first line is skipped.
 class LineReader {

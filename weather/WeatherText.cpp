@@ -136,16 +136,11 @@ std::string message(const std::string& name, int line, std::string_view field,
 }
 
 bool parseDouble(std::string_view field, double& value) {
-    field = trim(field);
-    if (!field.empty() && field.front() == '+') {
-        field.remove_prefix(1);
+    const std::optional<double> number = ::tervalo::text::parseFiniteNumber(field);
+    if (number) {
+        value = *number;
     }
-    if (field.empty()) {
-        return false;
-    }
-    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
-    return result.ec == std::errc() && result.ptr == field.data() + field.size() &&
-           std::isfinite(value);
+    return number.has_value();
 }
 
 bool parseInt(std::string_view field, int& value) {

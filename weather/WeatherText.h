@@ -39,6 +39,8 @@ std::string toUtf8(std::string_view text);
 std::string message(const std::string& name, int line, std::string_view field,
                     std::string_view problem);
 
+// A finite decimal number by the grammar of every reader (text/'s
+// parseFiniteNumber); `value` is left as it was when the field is none.
 bool parseDouble(std::string_view field, double& value);
 bool parseInt(std::string_view field, int& value);
 
