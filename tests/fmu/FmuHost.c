@@ -599,18 +599,6 @@ static int runScenario(const Fmu *fmu) {
 /* ------------------------------------------------------------------ */
 /* Pinned scenarios                                                    */
 
-/* Reads one value's bit pattern from *text and moves past it; 0 when malformed. */
-static int readBits(char **text, double *value) {
-    char *end;
-    uint64_t bits = (uint64_t)strtoull(*text, &end, 16);
-    if (end == *text) {
-        return 0;
-    }
-    memcpy(value, &bits, sizeof bits);
-    *text = end;
-    return 1;
-}
-
 /* Sets the inputs of a step. A non-finite input must be refused, with a
  * message that names it and the time; returns 1 when set, 0 when the unit
  * broke its interface, and -1 when the unit rightly refused. */
@@ -679,7 +667,7 @@ static int runPinned(const Fmu *fmu, const char *path) {
         } else if (text[0] == 'p') {
             long index = strtol(cursor, &cursor, 10);
             double value;
-            if (index < 0 || index >= parameterCount || !readBits(&cursor, &value)) {
+            if (index < 0 || index >= parameterCount || !scenarioReadBits(&cursor, &value)) {
                 ok = fail("%s:%d: malformed action", path, lineNumber);
             } else {
                 ok = okCall(fmu->setReal(r.c, &fmu->description.parameters[index], 1, &value),
@@ -689,7 +677,7 @@ static int runPinned(const Fmu *fmu, const char *path) {
         } else if (text[0] == 's') {
             double u[inputCount];
             for (int i = 0; i < inputCount && ok; ++i) {
-                ok = readBits(&cursor, &u[i]) || fail("%s:%d: malformed action", path, lineNumber);
+                ok = scenarioReadBits(&cursor, &u[i]) || fail("%s:%d: malformed action", path, lineNumber);
             }
             ++step;
             if (!ok || skippedFrom != 0) {

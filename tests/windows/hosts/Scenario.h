@@ -13,6 +13,7 @@
 #define TERVALO_SCENARIO_H
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "model/Tervalo.h"
@@ -155,6 +156,20 @@ static inline void scenarioChangeParameters(int step, Parameters *p) {
         p->backupSetpointTemperature3 = phase ? 45.0 : 60.0;
         p->backupSetpointTemperature2 = phase ? 62.0 : 55.0;
     }
+}
+
+/* The flat actions of a pinned scenario give every value as the hexadecimal
+ * bit pattern of its double. Reads one from *text and moves past it; 0 when
+ * malformed. */
+static inline int scenarioReadBits(char **text, double *value) {
+    char *end;
+    uint64_t bits = (uint64_t)strtoull(*text, &end, 16);
+    if (end == *text) {
+        return 0;
+    }
+    memcpy(value, &bits, sizeof bits);
+    *text = end;
+    return 1;
 }
 
 #endif /* TERVALO_SCENARIO_H */

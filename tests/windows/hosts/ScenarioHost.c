@@ -139,18 +139,6 @@ static int checkNewRun(const Library *lib, const char *when) {
     return 1;
 }
 
-/* Reads one value's bit pattern from *text and moves past it; 0 on a malformed value. */
-static int readBits(char **text, double *value) {
-    char *end;
-    uint64_t bits = (uint64_t)strtoull(*text, &end, 16);
-    if (end == *text) {
-        return 0;
-    }
-    memcpy(value, &bits, sizeof bits);
-    *text = end;
-    return 1;
-}
-
 /* Plays the flat actions of a pinned scenario; 0 on success, 1 on a malformed file. */
 static int replayActions(const Library *lib, const char *path) {
     FILE *file = fopen(path, "r");
@@ -171,13 +159,13 @@ static int replayActions(const Library *lib, const char *path) {
         } else if (text[0] == 'p') {
             long index = strtol(cursor, &cursor, 10);
             double value;
-            ok = index >= 0 && index < 80 && readBits(&cursor, &value);
+            ok = index >= 0 && index < 80 && scenarioReadBits(&cursor, &value);
             if (ok) {
                 ((double *)lib->parameters)[index] = value;
             }
         } else if (text[0] == 's') {
             for (int i = 0; i < 6 && ok; ++i) {
-                ok = readBits(&cursor, &((double *)lib->inputs)[i]);
+                ok = scenarioReadBits(&cursor, &((double *)lib->inputs)[i]);
             }
             if (ok) {
                 lib->step();
