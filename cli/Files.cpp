@@ -29,6 +29,19 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A device, a named pipe or a socket: an existing target that is neither a
+// regular file nor a directory, which a rename would replace by a file.
+bool isSpecialFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// A device such as /dev/null, which two outputs may share.
+bool isCharacterDevice(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 // The directory and the file name of `path`; "" directory means the current one.
 void splitPath(const std::string& path, std::string& directory, std::string& name) {
     const std::size_t slash = path.rfind('/');
@@ -150,7 +163,8 @@ void (*afterCommitRename)(std::size_t renamed) = nullptr;
 // write instead of throwing, so that finish() can report it.
 class AtomicOutputFile::DescriptorBuffer : public std::streambuf {
 public:
-    explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor), buffer_(writeBufferSize) {
+    DescriptorBuffer(int descriptor, bool synchronise)
+        : descriptor_(descriptor), synchronise_(synchronise), buffer_(writeBufferSize) {
         setp(buffer_.data(), buffer_.data() + buffer_.size());
     }
     ~DescriptorBuffer() override { close(); }
@@ -163,7 +177,7 @@ public:
             return error_ == 0;
         }
         flushBuffer();
-        if (error_ == 0 && ::fsync(descriptor_) != 0) {
+        if (error_ == 0 && synchronise_ && ::fsync(descriptor_) != 0) {
             error_ = errno;
         }
         if (::close(descriptor_) != 0 && error_ == 0) {
@@ -207,6 +221,7 @@ private:
     }
 
     int descriptor_;
+    bool synchronise_;  // fsync before closing: a file on disk, not a device
     std::vector<char> buffer_;
     int error_ = 0;  // errno of the first failure, 0 while all went well
 };
@@ -224,6 +239,18 @@ Status AtomicOutputFile::open(const std::string& target) {
     if (isDirectory(target)) {
         return Status::fileFailure("cannot write '" + target + "': it is a directory");
     }
+    if (isSpecialFile(target)) {
+        // /dev/null or a named pipe: written as it goes, since a rename would
+        // put a regular file in the device's place.
+        const int descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return Status::fileFailure("cannot write '" + target + "': " + reason(errno));
+        }
+        buffer_ = std::make_unique<DescriptorBuffer>(descriptor, false);
+        stream_ = std::make_unique<std::ostream>(buffer_.get());
+        finished_ = false;
+        return Status::success();
+    }
     std::string directory, name;
     splitPath(target, directory, name);
     // Hidden, in the target's own directory so that the rename stays on one file system.
@@ -236,7 +263,7 @@ Status AtomicOutputFile::open(const std::string& target) {
     interruptSlot_ = registerTemporary(temporary_);
     // mkstemp creates the file for its owner only; a result file gets the usual mode.
     ::fchmod(descriptor, newFileMode & ~currentUmask());
-    buffer_ = std::make_unique<DescriptorBuffer>(descriptor);
+    buffer_ = std::make_unique<DescriptorBuffer>(descriptor, true);
     stream_ = std::make_unique<std::ostream>(buffer_.get());
     finished_ = false;
     return Status::success();
@@ -259,6 +286,9 @@ Status AtomicOutputFile::commit() {
         if (!status.ok()) {
             return status;
         }
+    }
+    if (temporary_.empty()) {
+        return Status::success();  // a device, written directly
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         return Status::fileFailure("cannot write '" + target_ + "': " + reason(errno));
@@ -294,7 +324,7 @@ std::ostream* OutputSet::add(std::string_view option, const std::string& path) {
                                        " cannot both write to standard output");
             return nullptr;
         }
-        if (!standard && other.file != nullptr && sameFile(other.path, path)) {
+        if (!standard && other.file != nullptr && !isCharacterDevice(path) && sameFile(other.path, path)) {
             status_ = Status::badInput(other.option + " and " + std::string(option) +
                                        " name the same file '" + runner::abbreviate(path) + "'");
             return nullptr;

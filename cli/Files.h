@@ -21,7 +21,9 @@ using runner::Status;
 // renamed onto the target only by commit(), so that a failed run leaves
 // neither a truncated file nor a damaged earlier result. The temporary file
 // is removed when the object goes away uncommitted, and when the program is
-// interrupted (SIGINT, SIGTERM, SIGHUP) before the rename.
+// interrupted (SIGINT, SIGTERM, SIGHUP) before the rename. A target that is
+// a device or a named pipe (/dev/null, a FIFO) is written directly instead,
+// and stays what it is.
 class AtomicOutputFile {
 public:
     AtomicOutputFile();

@@ -4,8 +4,10 @@
 #include "runner/InputFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -59,6 +61,29 @@ TEST(AtomicOutputFile, ANewFileGetsTheUsualMode) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(AtomicOutputFile, ANamedPipeIsWrittenDirectlyAndStaysAPipe) {
+    // As a device such as /dev/null: a rename would put a file in its place.
+    ScratchDirectory directory;
+    const std::string pipe = directory.path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        AtomicOutputFile file;
+        ASSERT_TRUE(file.open(pipe).ok());
+        file.stream() << "through the pipe\n";
+        ASSERT_TRUE(file.commit().ok());
+    }
+    char received[64] = {};
+    EXPECT_EQ(::read(reader, received, sizeof received), 17);
+    ::close(reader);
+    EXPECT_EQ(std::string(received), "through the pipe\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"pipe"});
 }
 
 TEST(AtomicOutputFile, UnwritablePlacesFailWithTheirReason) {
