@@ -345,6 +345,14 @@ std::ostream* OutputSet::add(std::string_view option, const std::string& path) {
     return &outputs_.back().file->stream();
 }
 
+std::ostream* OutputSet::addRequired(std::string_view option, const std::string& path) {
+    if (status_.ok() && path.empty()) {
+        status_ = Status::badInput(std::string(option) + ": an output file name is empty");
+        return nullptr;
+    }
+    return add(option, path);
+}
+
 Status OutputSet::commit() {
     if (!status_.ok()) {
         return status_;

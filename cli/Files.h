@@ -99,6 +99,10 @@ public:
     // the set adds nothing more.
     std::ostream* add(std::string_view option, const std::string& path);
 
+    // As add(), for the output a command exists to write: an empty path is
+    // bad input ("--output: an output file name is empty").
+    std::ostream* addRequired(std::string_view option, const std::string& path);
+
     // The first failure of add(), or success.
     const Status& status() const { return status_; }
 

@@ -93,12 +93,9 @@ Status loadsCommand(const LoadsOptions& options, Console& console) {
         flow, loads::totalDwellings(building.description), loads::totalOccupants(building.description));
 
     OutputSet outputs(console);
-    std::ostream* csv = outputs.add("--output", options.outputPath);
+    std::ostream* csv = outputs.addRequired("--output", options.outputPath);
     if (!outputs.status().ok()) {
         return outputs.status();
-    }
-    if (csv == nullptr) {
-        return Status::badInput("--output: an output file name is empty");
     }
     loads::writeDrawProfileCsv(*csv, flow);
     if (!(status = outputs.commit()).ok()) {

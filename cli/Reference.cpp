@@ -19,11 +19,8 @@ Status referenceCommand(const ReferenceOptions& options, Console& console) {
     }
     const ReferenceYear year(ReferenceYearOptions{.site = options.site});
     const long steps = options.steps == 0 ? ReferenceYear::stepCount : options.steps;
-    if (options.outputPath.empty()) {
-        return Status::badInput("--output: an output file name is empty");
-    }
     OutputSet outputs(console);
-    std::ostream* csv = outputs.add("--output", options.outputPath);
+    std::ostream* csv = outputs.addRequired("--output", options.outputPath);
     if (!outputs.status().ok()) {
         return outputs.status();
     }

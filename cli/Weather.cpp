@@ -53,11 +53,8 @@ Status weatherCommand(const WeatherCommandOptions& options, Console& console) {
     if (!status.ok()) {
         return status;
     }
-    if (options.outputPath.empty()) {
-        return Status::badInput("--output: an output file name is empty");
-    }
     OutputSet outputs(console);
-    std::ostream* csv = outputs.add("--output", options.outputPath);
+    std::ostream* csv = outputs.addRequired("--output", options.outputPath);
     if (!outputs.status().ok()) {
         return outputs.status();
     }
