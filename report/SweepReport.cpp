@@ -47,6 +47,7 @@ void SweepReportCollector::add(const runner::VariantResult& result) {
     point.indicators = {value(s.indicators.solarFraction), value(s.indicators.collectorEfficiency),
                         value(s.indicators.collectorYieldPerArea),
                         s.totals[tankTotalChannel(TankMeter::backup)]};
+    point.steps = s.stepCount;
     points_.push_back(std::move(point));
 }
 
@@ -59,8 +60,16 @@ SweepReportData SweepReportCollector::build(const runner::RunCase& base, const s
     data.subtitle = std::to_string(points.size()) + (points.size() == 1 ? " variant" : " variants") + " of one base case";
     data.footer = footer;
     data.baseCase.push_back({"Source", source});
-    data.baseCase.push_back({"Steps", base.steps == 0 ? std::string("the whole input or year")
-                                                      : std::to_string(base.steps)});
+    std::string steps = std::to_string(base.steps);
+    if (base.steps == 0) {
+        // Each variant ran its whole input or one year: the count where they agree.
+        const bool agree = !points.empty() && std::all_of(points.begin(), points.end(), [&](const Point& p) {
+            return p.steps == points.front().steps;
+        });
+        steps = agree ? std::to_string(points.front().steps)
+                      : std::string("the whole input or year of each variant");
+    }
+    data.baseCase.push_back({"Steps", steps});
     const Parameters defaults = defaultParameters();
     for (const ParameterInfo& row : parameterTable) {
         const double v = base.parameters.*row.field;

@@ -33,6 +33,7 @@ private:
         std::vector<std::string> texts;      // its values as the plan gives them, one per column
         std::vector<double> columnValues;    // each parameter column's value in the run, NaN for others
         std::vector<double> indicators;      // in the order of the page's indicators
+        long steps = 0;                      // steps of 60 s the variant ran
     };
 
     const runner::SweepPlan& plan_;
