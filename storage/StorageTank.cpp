@@ -245,10 +245,19 @@ namespace {
 // call without flow (the solar coil while the pump stands still, the backup
 // coil while the thermostat is off) stays a test in the tank's step instead
 // of a call that makes the step save and reload its registers.
-[[gnu::noinline]] CoilExchange iterateCoilOutlet(double inletTemperature, double massFlow,
-                                                 double fluidHeatCapacity, double transferCoefficient,
-                                                 double zoneTemperature) {
-    CoilExchange exchange;
+// Outlet and heat only, two doubles returned in registers rather than
+// through memory; the passes go to `passes`.
+struct CoilOutletAndHeat {
+    double outletTemperature = 0.0;  // degC
+    double heat = 0.0;               // W
+};
+
+[[gnu::noinline]] CoilOutletAndHeat iterateCoilOutlet(double inletTemperature, double massFlow,
+                                                      double fluidHeatCapacity,
+                                                      double transferCoefficient,
+                                                      double zoneTemperature, int& passes) {
+    CoilOutletAndHeat exchange;
+    passes = 0;
     if (!(massFlow > 0.0)) {
         return exchange;  // negative or NaN flow: 0 degC, no heat
     }
@@ -293,7 +302,7 @@ namespace {
 
     exchange.outletTemperature = current;
     exchange.heat = capacityFlow * (tIn - exchange.outletTemperature);
-    exchange.passes = n - 1;
+    passes = n - 1;
     return exchange;
 }
 }  // namespace
@@ -306,8 +315,13 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
         exchange.outletTemperature = nodeTemperature;
         return exchange;
     }
-    return iterateCoilOutlet(inletTemperature, massFlow, fluidHeatCapacity, transferCoefficient,
-                             zoneTemperature);
+    CoilExchange exchange;
+    const CoilOutletAndHeat iterated = iterateCoilOutlet(inletTemperature, massFlow, fluidHeatCapacity,
+                                                         transferCoefficient, zoneTemperature,
+                                                         exchange.passes);
+    exchange.outletTemperature = iterated.outletTemperature;
+    exchange.heat = iterated.heat;
+    return exchange;
 }
 
 TankZoneSplit splitTankZones(double upperZoneVolumeFraction, double backupCoilHeightFraction,
