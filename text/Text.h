@@ -39,6 +39,11 @@ std::string_view trim(std::string_view text);
 // double ("1e400"), "inf" and "nan" are refused.
 std::optional<double> parseFiniteNumber(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence that starts `text`, or 0 when
+// its first byte does not start one (overlong forms, surrogates and code
+// points above U+10FFFF are not well-formed).
+std::size_t utf8SequenceLength(std::string_view text);
+
 // Lines of a text stream, each at most maximumLineLength bytes, without its
 // '\n'; the byte-order mark before the first line is skipped.
 class LineReader {

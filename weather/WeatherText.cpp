@@ -13,30 +13,12 @@ constexpr double hoursPerDay = 24.0;
 constexpr double endHourTolerance = 1e-9;  // h: ends computed as k / n of an hour
 
 bool validUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<std::uint8_t>(s[i]);
-        int continuation = 0;
-        if (c < 0x80) {
-            continuation = 0;
-        } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
-            continuation = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            continuation = 2;
-        } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
-            continuation = 3;
-        } else {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = ::tervalo::text::utf8SequenceLength(s.substr(i));
+        if (length == 0) {
             return false;
         }
-        if (i + static_cast<std::size_t>(continuation) >= s.size()) {
-            return false;
-        }
-        for (int k = 1; k <= continuation; ++k) {
-            if ((static_cast<std::uint8_t>(s[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += static_cast<std::size_t>(continuation) + 1;
+        i += length;
     }
     return true;
 }

@@ -141,6 +141,15 @@ TEST(WeatherFile, LeapDayMinutesSubHourlyAndLatinOneNames) {
         ASSERT_TRUE(parseWeatherText(text, "zurich.epw", data).ok);
         EXPECT_EQ(data.site.name, "Z\xC3\xBCrich");
     }
+    {  // A UTF-8 name stays as it is; the bytes of a UTF-16 surrogate are no UTF-8, so Latin-1.
+        for (const auto& [name, expected] : {std::pair<std::string, std::string>{"Z\xC3\xBCrich", "Z\xC3\xBCrich"},
+                                             {"A\xED\xA0\x80", "A\xC3\xAD\xC2\xA0\xC2\x80"}}) {
+            const std::string text = epwHeader(name, 1, "1/ 1", "1/ 1") + epwDays({{2010, 1, 1}});
+            WeatherData data;
+            ASSERT_TRUE(parseWeatherText(text, "name.epw", data).ok);
+            EXPECT_EQ(data.site.name, expected);
+        }
+    }
 }
 
 TEST(WeatherFile, MissingValuesAreInterpolatedAndCounted) {
