@@ -249,12 +249,8 @@ ReadStatus parseEpw(std::string_view content, const std::string& name, WeatherDa
             }
             f.marks->push_back(missing);
         }
-        if (!marks.globalHorizontal.back() && !marks.diffuseHorizontal.back() &&
-            r.diffuseHorizontal > r.globalHorizontal + text::integerRounding) {
-            std::ostringstream problem;
-            problem << r.diffuseHorizontal << " W/m2 is above the global horizontal irradiance "
-                    << r.globalHorizontal << " W/m2";
-            return failure(text::message(name, lineNumber, diffuseField.name, problem.str()));
+        if (const std::string problem = text::diffuseProblem(marks, r); !problem.empty()) {
+            return failure(text::message(name, lineNumber, diffuseField.name, problem));
         }
         if (count > albedoField) {
             double albedo = 0.0;

@@ -173,12 +173,8 @@ ReadStatus parseTmy3(std::string_view content, const std::string& name, WeatherD
             }
             c.marks->push_back(missing);
         }
-        if (!marks.globalHorizontal.back() && !marks.diffuseHorizontal.back() &&
-            r.diffuseHorizontal > r.globalHorizontal + text::integerRounding) {
-            std::ostringstream problem;
-            problem << r.diffuseHorizontal << " W/m2 is above the global horizontal irradiance "
-                    << r.globalHorizontal << " W/m2";
-            return failure(text::message(name, lineNumber, diffuseColumn.name, problem.str()));
+        if (const std::string problem = text::diffuseProblem(marks, r); !problem.empty()) {
+            return failure(text::message(name, lineNumber, diffuseColumn.name, problem));
         }
         double albedo = 0.0;
         if (text::parseDouble(fields[albedoColumn.index], albedo) && albedo > 0.0 && albedo < 1.0) {

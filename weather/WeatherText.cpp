@@ -201,6 +201,17 @@ std::string rangeProblem(const FieldLimits& limits, double value) {
     return out.str();
 }
 
+std::string diffuseProblem(const MissingMarks& marks, const WeatherRecord& record) {
+    if (marks.globalHorizontal.back() || marks.diffuseHorizontal.back() ||
+        record.diffuseHorizontal <= record.globalHorizontal + integerRounding) {
+        return {};
+    }
+    std::ostringstream problem;
+    problem << record.diffuseHorizontal << " W/m2 is above the global horizontal irradiance "
+            << record.globalHorizontal << " W/m2";
+    return problem.str();
+}
+
 ReadStatus fillMissing(const std::string& name, const MissingMarks& marks, WeatherData& data) {
     struct Field {
         const std::vector<bool>* missing;

@@ -89,6 +89,11 @@ struct MissingMarks {
     std::vector<bool> dryBulb, pressure, globalHorizontal, beamNormal, diffuseHorizontal;
 };
 
+// A diffuse above the global of the record just read, both given, by more
+// than integerRounding: "x W/m2 is above the global horizontal irradiance y
+// W/m2"; empty otherwise.
+std::string diffuseProblem(const MissingMarks& marks, const WeatherRecord& record);
+
 // Fills the marked values by linear interpolation between the nearest given
 // values of the same field, counts them, then lowers a diffuse above its
 // global to the global. Without any pressure, the standard atmosphere at the
