@@ -117,7 +117,7 @@ void writeAuditText(const runner::EnergyAudit& audit, std::ostream& out) {
         }
     }
     for (const std::string& line : auditWarnings(audit)) {
-        out << "  warning: " << line << '\n';
+        out << "  " << line << '\n';
     }
 }
 
@@ -168,15 +168,19 @@ std::vector<std::string> auditWarnings(const runner::EnergyAudit& audit) {
         const std::string share = fixed(runner::auditWarningShare * percent, 0, 0) + " %";
         const std::string overRun = fixed(row.residual, 1, 0) + " kWh, " +
                                     fixed(row.residualShare * percent, 1, 0) + " % of its throughput over the run";
-        std::string line = "the energy balance of " + row.name;
+        std::string line;
         if (row.warning) {
-            line += " does not close: residual " + overRun;
+            line = "warning: the energy balance of " + row.name + " does not close: residual " + overRun;
             if (!months.empty()) {
                 line += "; above " + share + " in " + months;
             }
         } else {
-            line += " leaves more than " + share + " of its throughput unexplained in " + months +
-                    " (residual " + overRun + ")";
+            // A balance that closes over the run but not within some months
+            // is the plant's own transport lag (a pump change reaches the
+            // loop's pipes some steps apart), told as a note, not an alarm.
+            line = "note: the energy balance of " + row.name + " closes over the run (residual " +
+                   overRun + ") but leaves more than " + share + " unexplained in " + months +
+                   "; see the energy-balance audit in the README";
         }
         lines.push_back(line);
     }

@@ -17,7 +17,8 @@ void writeSummaryText(const runner::RunSummary& summary, std::ostream& out);
 using runner::summaryToJson;
 
 // One line for each energy balance that does not close within the audit's
-// share, over the run or in a month, naming the balance.
+// share, naming the balance: "warning: ..." when the run's balance does not
+// close, "note: ..." when it closes over the run but not within some months.
 std::vector<std::string> auditWarnings(const runner::EnergyAudit& audit);
 
 }  // namespace tervalo::cli
