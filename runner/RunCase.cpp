@@ -1,10 +1,13 @@
 #include "runner/RunCase.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "loads/ReferenceDrawOff.h"
+#include "model/MeterChannels.h"
 #include "runner/DrawOffSource.h"
 #include "runner/Observers.h"
 #include "runner/EnergyAudit.h"
@@ -12,6 +15,38 @@
 #include "runner/Sources.h"
 
 namespace tervalo::runner {
+
+namespace {
+
+// The meters that are not finite after a run, told as one warning: the model
+// takes any parameter and lets NaN and infinities run through its state (a
+// zero tank volume or a negative collector area does), so a run can end
+// "successfully" with figures that mean nothing.
+std::string nonFiniteMetersWarning(const MeterArray& totals) {
+    std::string names;
+    int count = 0;
+    constexpr int namesShown = 3;
+    for (std::size_t channel = 0; channel < meterCount; ++channel) {
+        if (std::isfinite(totals[channel])) {
+            continue;
+        }
+        if (count < namesShown) {
+            names += (count == 0 ? "" : ", ") + std::string(outputChannelTable[channel].name);
+        }
+        ++count;
+    }
+    if (count == 0) {
+        return {};
+    }
+    if (count > namesShown) {
+        names += " and " + std::to_string(count - namesShown) + " more";
+    }
+    return "the meters " + names + " are not finite after the run: a parameter or input outside the " +
+           "range of a real plant (a zero or negative volume, area or heat capacity, say) has made the " +
+           "model's figures NaN or infinite";
+}
+
+}  // namespace
 
 namespace {
 
@@ -131,6 +166,11 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
                            simulation->parameters().collectorArea, monthEnds.months());
     summary.plant = plant.figures();
     summary.audit = audit.audit();
+    if (const std::string warning = nonFiniteMetersWarning(summary.totals); !warning.empty()) {
+        for (RunObserver* observer : observers) {
+            observer->warn(warning);
+        }
+    }
     if (input.weather != nullptr) {
         summary.weather = describeWeather(*input.weather);
     } else if (input.weatherStream != nullptr) {

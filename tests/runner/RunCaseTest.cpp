@@ -1,12 +1,15 @@
 // One case for every host: a reference year computed beforehand gives the
 // bits of one computed by the run; the cancel flag stops a run at its next
-// row and the observers are abandoned; a bad input step is refused.
+// row and the observers are abandoned; a bad input step is refused; a run
+// whose meters end non-finite says so.
 #include "runner/RunCase.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/Bits.h"
 
@@ -27,8 +30,10 @@ public:
     }
     void finish(long, const MeterArray&) override { finished = true; }
     void abandon(long) override { abandoned = true; }
+    void warn(const std::string& message) override { warnings.push_back(message); }
 
     long steps = 0;
+    std::vector<std::string> warnings;
     bool finished = false;
     bool abandoned = false;
 
@@ -86,6 +91,33 @@ TEST(RunCase, AnInputStepThatIsNoMultipleOfTheStepIsRefused) {
     const Status status = simulateCase(run, {.stream = &csv, .name = "in.csv"}, {}, summary);
     EXPECT_EQ(status.code, StatusCode::badInput);
     EXPECT_EQ(status.message, "input step 90 s: must be a positive multiple of 60 seconds, the model step");
+}
+
+}  // namespace
+}  // namespace tervalo::runner
+
+namespace tervalo::runner {
+namespace {
+
+TEST(RunCase, MetersThatEndNonFiniteAreToldOnceAndFiniteOnesNot) {
+    struct Case {
+        const char* name;
+        double tankVolume1;
+        std::size_t warnings;
+    };
+    for (const Case& c : {Case{"default tank", 0.2, 0}, Case{"tank without volume", 0.0, 1}}) {
+        RunCase run = dayAtAnotherSite();
+        run.parameters.tankVolume1 = c.tankVolume1;
+        CountingObserver observer(nullptr, 0);
+        RunObserver* observers[] = {&observer};
+        RunSummary summary;
+        ASSERT_TRUE(simulateCase(run, {}, observers, summary).ok()) << c.name;
+        ASSERT_EQ(observer.warnings.size(), c.warnings) << c.name;
+        if (c.warnings > 0) {
+            EXPECT_NE(observer.warnings[0].find("tankDrawEnergy1"), std::string::npos) << observer.warnings[0];
+            EXPECT_NE(observer.warnings[0].find("not finite after the run"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace
