@@ -8,6 +8,7 @@
 #include "runner/ParameterSettings.h"
 #include "runner/ReferenceYear.h"
 #include "runner/Text.h"
+#include "text/Text.h"
 
 namespace tervalo::runner {
 
@@ -573,13 +574,22 @@ Status SweepPlan::fromTable(std::span<const std::string> header,
 }
 
 Status SweepPlan::fromCsv(std::istream& stream, std::string sourceName, SweepPlan& plan) {
-    std::string line;
-    long lineNumber = 0;
+    // The shared line reader: lines capped at 1 MiB, a byte-order mark (as
+    // spreadsheet programs write one) skipped.
+    text::LineReader reader(stream);
+    std::string_view line;
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     std::vector<long> lines;
-    while (std::getline(stream, line)) {
-        ++lineNumber;
+    for (;;) {
+        const text::LineReader::Result result = reader.next(line);
+        if (result == text::LineReader::Result::end) {
+            break;
+        }
+        const long lineNumber = reader.lineNumber();
+        if (result == text::LineReader::Result::tooLong) {
+            return Status::badInput(sourceName + ": " + text::lineTooLongMessage(lineNumber));
+        }
         if (trim(line).empty()) {
             continue;
         }
@@ -595,7 +605,7 @@ Status SweepPlan::fromCsv(std::istream& stream, std::string sourceName, SweepPla
         rows.push_back(std::move(row));
         lines.push_back(lineNumber);
     }
-    if (stream.bad()) {
+    if (reader.bad()) {
         return Status::fileFailure("cannot read " + sourceName);
     }
     if (header.empty()) {

@@ -203,6 +203,18 @@ TEST(SweepPlan, ATableNamesItsVariantsAndKeepsTheBaseWhereAFieldIsEmpty) {
     EXPECT_EQ(run.site.collectorTilt, 30.0);
 }
 
+TEST(SweepPlan, AVariantsFileReadsLikeEveryOtherCsv) {
+    // A spreadsheet's byte-order mark before the header is skipped.
+    const SweepPlan marked = csvPlan("\xEF\xBB\xBFtankVolume1\n0.1\n0.2\n");
+    EXPECT_EQ(marked.size(), 2);
+    // A line over the cap is refused with its number, not read on without end.
+    std::istringstream huge("tankVolume1\n0.1\n" + std::string((1 << 20) + 1, '1') + "\n");
+    SweepPlan plan;
+    const Status status = SweepPlan::fromCsv(huge, "plan.csv", plan);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.message, "plan.csv: line 3 is longer than 1 MiB");
+}
+
 // The run loop alone on the case: the reference year or an input file.
 RunSummary runAlone(const RunCase& run, const std::string& csv = "") {
     Simulation simulation(run.parameters);
