@@ -1,4 +1,5 @@
-// How fast a year goes: the model alone on inputs computed beforehand, the
+// How fast a year goes: the model alone on inputs computed beforehand, one
+// sweep variant of the same year as a sweep's worker runs it, the
 // reference-year inputs alone, and the whole "tervalo run" of the reference
 // year in this process, its meter file and summary written to streams that
 // discard them. One model, one thread.
@@ -13,6 +14,8 @@
 #include "cli/SummaryReport.h"
 #include "model/Model.h"
 #include "runner/ReferenceYear.h"
+#include "runner/SweepRun.h"
+#include "runner/Text.h"
 
 namespace tervalo::cli {
 namespace {
@@ -55,6 +58,36 @@ void ModelStepsOfTheReferenceYear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * yearSteps);
 }
 BENCHMARK(ModelStepsOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One variant of a sweep, the reference year whole with the default
+// parameters, run as a sweep's worker runs it (runner::runSweepVariant):
+// over the year computed once and shared, on a model kept between variants,
+// its summary, plant figures and months filled. Beside
+// ModelStepsOfTheReferenceYear, the ratio of the two is what a variant costs
+// beyond the model's steps.
+void SweepVariantOfTheReferenceYear(benchmark::State& state) {
+    using runner::RunCase;
+    using runner::SweepPlan;
+    const std::string axes[] = {"collectorArea=" + runner::roundTrip(defaultParameters().collectorArea)};
+    SweepPlan plan;
+    const RunCase base;
+    runner::SharedInputs inputs;
+    if (!SweepPlan::fromAxes(axes, plan).ok() || !inputs.load(base, nullptr).ok()) {
+        state.SkipWithError("bad plan");
+        return;
+    }
+    runner::Simulation simulation(base.parameters);
+    runner::VariantResult result;
+    for (auto _ : state) {
+        const runner::Status status = runSweepVariant(plan, base, inputs, nullptr, simulation, 1, result);
+        if (!status.ok()) {
+            state.SkipWithError(status.message.c_str());
+        }
+        benchmark::DoNotOptimize(result.summary.totals);
+    }
+    state.SetItemsProcessed(state.iterations() * yearSteps);
+}
+BENCHMARK(SweepVariantOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void ReferenceYearInputs(benchmark::State& state) {
     for (auto _ : state) {

@@ -93,41 +93,6 @@ struct Engine {
     }
 };
 
-// Runs the variant numbered `number` on the worker's model.
-Status runVariant(Simulation& simulation, const Engine& engine, long number, VariantResult& result) {
-    engine.plan.variant(number, result.variant);
-    Status status = applyVariant(engine.plan, result.variant, engine.base, result.run);
-    if (!status.ok()) {
-        return status;
-    }
-    result.warnings.clear();
-    const RunCase& run = result.run;
-    // The case runs as every host runs one (runner/RunCase.h), over the
-    // sweep's shared inputs and on the worker's model.
-    const SharedInputs::Weather* weather = run.weatherPath.empty() ? nullptr : &engine.inputs.weather(run);
-    std::optional<WeatherSource> weatherSource;
-    std::optional<SeriesSource> seriesSource;
-    CaseInput input;
-    input.simulation = &simulation;
-    if (weather != nullptr) {
-        const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
-        input.source =
-            &weatherSource.emplace(*weather->site, *weather->plane, engine.inputs.referenceDrawOff(), steps);
-        input.months = &weather->months;
-    } else {
-        input.source =
-            &seriesSource.emplace(engine.inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
-        input.sourceIsInputFile = !run.inputPath.empty();
-    }
-    WarningCollector warnings(result.warnings);
-    RunObserver* observers[] = {&warnings};
-    status = simulateCase(run, input, observers, result.summary, engine.settings.cancel);
-    if (!status.ok()) {
-        return Status{status.code, engine.plan.describe(result.variant) + ": " + status.message};
-    }
-    return Status::success();
-}
-
 // The variants at `positions`, one after another on the worker's model, each
 // into its slot. The one loop in which a worker runs variants. Several models
 // stepped in lockstep here were measured no faster per model than one (README,
@@ -137,8 +102,8 @@ void runBatch(Simulation& simulation, Engine& engine, std::span<const long> posi
         Slot& slot = engine.slots[static_cast<std::size_t>(position % engine.window)];
         Status status;
         try {
-            status = runVariant(simulation, engine, shardVariant(position, engine.settings.shard),
-                                slot.result);
+            status = runSweepVariant(engine.plan, engine.base, engine.inputs, engine.settings.cancel, simulation,
+                                     shardVariant(position, engine.settings.shard), slot.result);
         } catch (const std::bad_alloc&) {
             status = {StatusCode::internalError, "out of memory"};
         }
@@ -359,6 +324,42 @@ Status SharedInputs::load(const RunCase& run, std::istream* standardInput, unsig
 }
 
 const InputSeries& SharedInputs::series(const RunCase& run) const { return *find(run)->series; }
+
+Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
+                       const std::atomic<bool>* cancel, Simulation& simulation, long number,
+                       VariantResult& result) {
+    plan.variant(number, result.variant);
+    Status status = applyVariant(plan, result.variant, base, result.run);
+    if (!status.ok()) {
+        return status;
+    }
+    result.warnings.clear();
+    const RunCase& run = result.run;
+    // The case runs as every host runs one (runner/RunCase.h), over the
+    // sweep's shared inputs and on the worker's model.
+    const SharedInputs::Weather* weather = run.weatherPath.empty() ? nullptr : &inputs.weather(run);
+    std::optional<WeatherSource> weatherSource;
+    std::optional<SeriesSource> seriesSource;
+    CaseInput input;
+    input.simulation = &simulation;
+    if (weather != nullptr) {
+        const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
+        input.source =
+            &weatherSource.emplace(*weather->site, *weather->plane, inputs.referenceDrawOff(), steps);
+        input.months = &weather->months;
+    } else {
+        input.source =
+            &seriesSource.emplace(inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
+        input.sourceIsInputFile = !run.inputPath.empty();
+    }
+    WarningCollector warnings(result.warnings);
+    RunObserver* observers[] = {&warnings};
+    status = simulateCase(run, input, observers, result.summary, cancel);
+    if (!status.ok()) {
+        return Status{status.code, plan.describe(result.variant) + ": " + status.message};
+    }
+    return Status::success();
+}
 
 long shardSize(long planSize, const Shard& shard) {
     return planSize > shard.index ? (planSize - shard.index - 1) / shard.count + 1 : 0;

@@ -167,6 +167,14 @@ struct SweepOutcome {
 long shardSize(long planSize, const Shard& shard);
 long shardVariant(long position, const Shard& shard);
 
+// Runs the variant numbered `number` of `plan` over `base` on `simulation`,
+// as every worker of runSweep does: over `inputs`, which have loaded the
+// variant's input, and stopped when `cancel` is set. A failure names the
+// variant.
+Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
+                       const std::atomic<bool>* cancel, Simulation& simulation, long number,
+                       VariantResult& result);
+
 // Runs the variants of `settings.shard` of `plan` over `base`. Nothing runs
 // when a variant or an input is bad.
 SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSettings& settings,
