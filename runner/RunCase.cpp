@@ -105,7 +105,9 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     std::vector<RunObserver*> all(observers.begin(), observers.end());
     all.push_back(&monthEnds);
     all.push_back(&plant);
-    all.push_back(&audit);
+    if (input.audit) {
+        all.push_back(&audit);
+    }
 
     std::unique_ptr<DrawOffProfile> drawOff;
     const bool inputFile = input.stream != nullptr || (input.source != nullptr && input.sourceIsInputFile);
@@ -165,7 +167,7 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     summary = summarizeRun(simulation->stepsDone(), simulation->meters(), monthEnds.monthEnds(),
                            simulation->parameters().collectorArea, monthEnds.months());
     summary.plant = plant.figures();
-    summary.audit = audit.audit();
+    summary.audit = input.audit ? audit.audit() : EnergyAudit{};
     if (const std::string warning = nonFiniteMetersWarning(summary.totals); !warning.empty()) {
         for (RunObserver* observer : observers) {
             observer->warn(warning);

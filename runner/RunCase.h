@@ -10,7 +10,8 @@
 //   summary   the meters at every month's end and after the last step,
 //             summarised (runner/Summary.h), with the plant's comfort,
 //             stagnation and extreme temperatures (runner/PlantFigures.h)
-//             and the energy-balance audit (runner/EnergyAudit.h)
+//             and, unless the host leaves it out, the energy-balance audit
+//             (runner/EnergyAudit.h)
 //
 // The tervalo program and the Python package run their cases through
 // simulateCase(), so that a case gives the same figures, bit for bit, from
@@ -85,6 +86,10 @@ struct CaseInput {
     bool sourceIsInputFile = false;                   // `source` reads an input CSV, whose draw-off stays
     const calendar::MonthCalendar* months = nullptr;  // the months of `source`; null: the reference year's
     Simulation* simulation = nullptr;                 // the model to run on; null: one of its own
+    // The energy-balance audit costs a tenth of a run (the collector's balance
+    // and every part's stored heat, each step): a host that shows no audit
+    // (a sweep's tables) leaves it out, and summary.audit stays unavailable.
+    bool audit = true;                                // fill summary.audit
 };
 
 // Runs `run` from run.parameters over `input`, shows every step to

@@ -342,6 +342,7 @@ Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedI
     std::optional<SeriesSource> seriesSource;
     CaseInput input;
     input.simulation = &simulation;
+    input.audit = false;  // no table of the sweep shows it
     if (weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
         input.source =

@@ -131,7 +131,7 @@ private:
 struct VariantResult {
     Variant variant;                    // number, name, values as given
     RunCase run;                        // the case it ran
-    RunSummary summary;                 // its summary; months only for a run past its first month
+    RunSummary summary;                 // its summary, without the audit; months only for a run past its first month
     std::vector<std::string> warnings;  // parameter warnings of its run, with where they arose
 };
 

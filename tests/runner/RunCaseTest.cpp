@@ -1,5 +1,6 @@
 // One case for every host: a reference year computed beforehand gives the
-// bits of one computed by the run; the cancel flag stops a run at its next
+// bits of one computed by the run; a case run without its audit gives every
+// other figure with the same bits; the cancel flag stops a run at its next
 // row and the observers are abandoned; a bad input step is refused; a run
 // whose meters end non-finite says so.
 #include "runner/RunCase.h"
@@ -67,6 +68,50 @@ TEST(RunCase, AReferenceYearComputedBeforehandGivesTheSameBits) {
         EXPECT_TRUE(sameBits(own.totals[channel], shared.totals[channel])) << channel;
     }
     EXPECT_TRUE(a.finished && b.finished);
+}
+
+// Every figure of the summary but the audit, compared bit for bit.
+void expectSameFiguresButTheAudit(const RunSummary& a, const RunSummary& b) {
+    EXPECT_EQ(a.stepCount, b.stepCount);
+    EXPECT_TRUE(sameBits(a.collectorArea, b.collectorArea));
+    for (std::size_t channel = 0; channel < meterCount; ++channel) {
+        EXPECT_TRUE(sameBits(a.totals[channel], b.totals[channel])) << channel;
+    }
+    ASSERT_EQ(a.months.size(), b.months.size());
+    for (std::size_t month = 0; month < a.months.size(); ++month) {
+        EXPECT_EQ(a.months[month].stepCount, b.months[month].stepCount);
+        for (std::size_t channel = 0; channel < meterCount; ++channel) {
+            EXPECT_TRUE(sameBits(a.months[month].energies[channel], b.months[month].energies[channel]))
+                << "month " << month << " channel " << channel;
+        }
+    }
+    const PlantFigures& p = a.plant;
+    const PlantFigures& q = b.plant;
+    EXPECT_EQ(p.steps, q.steps);
+    EXPECT_EQ(p.stagnationMinutes, q.stagnationMinutes);
+    EXPECT_TRUE(sameBits(p.highestCollectorTemperature, q.highestCollectorTemperature));
+    EXPECT_TRUE(sameBits(p.highestTankTemperature, q.highestTankTemperature));
+    EXPECT_TRUE(sameBits(p.lowestTankTemperature, q.lowestTankTemperature));
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        EXPECT_EQ(p.taps[type].discomfortMinutes, q.taps[type].discomfortMinutes) << type;
+        EXPECT_TRUE(sameBits(p.taps[type].worstShortfall, q.taps[type].worstShortfall)) << type;
+    }
+}
+
+TEST(RunCase, LeavingTheAuditOutChangesNoOtherFigure) {
+    // Two months and a day, so that the month ends are compared too.
+    RunCase run = dayAtAnotherSite();
+    run.steps = (31 + 28 + 1) * 1440;
+    RunSummary audited;
+    RunSummary unaudited;
+    ASSERT_TRUE(simulateCase(run, {}, {}, audited).ok());
+    ASSERT_TRUE(simulateCase(run, {.audit = false}, {}, unaudited).ok());
+    EXPECT_TRUE(audited.audit.available);
+    EXPECT_EQ(audited.audit.months.size(), 3u);
+    EXPECT_FALSE(unaudited.audit.available);
+    EXPECT_TRUE(unaudited.audit.months.empty());
+    EXPECT_EQ(audited.months.size(), 3u);
+    expectSameFiguresButTheAudit(audited, unaudited);
 }
 
 TEST(RunCase, TheCancelFlagStopsTheRunAtItsNextRow) {
