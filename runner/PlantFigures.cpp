@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "runner/PlantState.h"
+#include "hydraulics/TapMixingValve.h"
+#include "model/DrawSplit.h"
 
 namespace tervalo::runner {
 
@@ -10,39 +11,80 @@ bool isStagnating(double collectorOutletTemperature, double pumpCommand) {
     return collectorOutletTemperature > stagnationTemperature && pumpCommand == 0.0;
 }
 
+namespace {
+
+// Whether some node of `nodes` lies above `highest` or below `lowest`, as
+// std::max and std::min would take it (a NaN node never does). Tested for all
+// nodes at once, without an order: the extremes move in few steps, and only
+// those go through the comparisons one by one.
+bool outside(const std::array<double, tankNodeCount>& nodes, double highest, double lowest) {
+    bool moved = false;
+    for (const double node : nodes) {
+        moved |= (highest < node) | (node < lowest);
+    }
+    return moved;
+}
+
+}  // namespace
+
+// Read from the model's state directly rather than through a PlantSample:
+// the same values (runner/PlantState.h), without filling the record's other
+// fields every step; a tap's temperature is worked out only for a type whose
+// taps draw, the only steps in which it counts.
 void PlantFiguresObserver::observePlant(long stepsDone, const PlantView& plant) {
-    const PlantSample sample = samplePlantStates(plant);
+    const ModelState& s = plant.state;
+    const double outlet = s.collector.outletTemperature();
     const double outletSeen = outletSeen_;
-    outletSeen_ = sample.collectorOutletTemperature;
+    outletSeen_ = outlet;
     if (stepsDone == 0) {
         return;
     }
+    const Parameters& p = plant.parameters;
     PlantFigures& f = figures_;
     ++f.steps;
-    if (isStagnating(outletSeen, sample.pumpCommand)) {
+    if (isStagnating(outletSeen, s.pumpControl.heldPumpCommand())) {
         ++f.stagnationMinutes;
     }
-    f.highestCollectorTemperature = std::max(f.highestCollectorTemperature, sample.collectorOutletTemperature);
+    f.highestCollectorTemperature = std::max(f.highestCollectorTemperature, outlet);
     // The extremes run through locals and are stored once: kept in the record
-    // through the loop, every one of the 32 comparisons would wait for the
-    // store of the one before.
+    // through the loop, every one of the comparisons would wait for the store
+    // of the one before. Taken node by node, in the order of the types and
+    // the nodes, so that of equal extremes (0 and -0) the first one stays.
     double highestTank = f.highestTankTemperature;
     double lowestTank = f.lowestTankTemperature;
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        const DwellingSample& dwelling = sample.dwellings[type];
-        for (const double node : dwelling.nodeTemperatures) {
-            highestTank = std::max(highestTank, node);
-            lowestTank = std::min(lowestTank, node);
+        const std::array<double, tankNodeCount>& nodes = s.dwellings[type].tankState().nodeTemperatures;
+        if (outside(nodes, highestTank, lowestTank)) [[unlikely]] {
+            for (const double node : nodes) {
+                highestTank = std::max(highestTank, node);
+                lowestTank = std::min(lowestTank, node);
+            }
         }
-        const double shortfall = sample.tapSetpointTemperature - dwelling.tapTemperature;
-        if (dwelling.tapDrawFlow > 0.0 && shortfall > comfortTolerance) {
+    }
+    f.highestTankTemperature = highestTank;
+    f.lowestTankTemperature = lowestTank;
+
+    // Nothing drawn, nothing short: every type's draw is then 0 (or NaN).
+    if (plant.inputs.buildingDrawFlow == 0.0) {
+        return;
+    }
+    const DwellingTypeArray drawFlows =
+        splitBuildingDrawOff(dwellingShares(p), p.drawFlowFactor, plant.inputs.buildingDrawFlow);
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        if (!(drawFlows[type] > 0.0)) {
+            continue;
+        }
+        const DwellingUnit& dwelling = s.dwellings[type];
+        const double tapTemperature =
+            mixedTapTemperature(dwelling.heldHotFraction(), dwelling.tankOutputs().hotOutletTemperature,
+                                plant.inputs.coldWaterTemperature, drawFlows[type], p.tapSetpointTemperature);
+        const double shortfall = p.tapSetpointTemperature - tapTemperature;
+        if (shortfall > comfortTolerance) {
             TapComfort& tap = f.taps[type];
             ++tap.discomfortMinutes;
             tap.worstShortfall = std::max(tap.worstShortfall, shortfall);
         }
     }
-    f.highestTankTemperature = highestTank;
-    f.lowestTankTemperature = lowestTank;
 }
 
 }  // namespace tervalo::runner

@@ -1,9 +1,11 @@
 // Observing the plant: a trace changes no bit of the meters and its tank
 // temperatures stay between the coldest water and the hottest heat source;
-// comfort and stagnation count the minutes they say they count.
+// comfort and stagnation count the minutes they say they count; the figures,
+// read from the model's state, are those of a plant sample taken every step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -222,6 +224,96 @@ INSTANTIATE_TEST_SUITE_P(
         FiguresCase{"StrongSunRatedFlow", 1000.0, 0.0, "", 0.0, false, false},
         FiguresCase{"StrongSunSlowLoop", 1000.0, 0.0, "collectorSpecificFlow", 2.0, false, true}),
     [](const ::testing::TestParamInfo<FiguresCase>& info) { return std::string(info.param.name); });
+
+// The plant figures as a whole sample of every step gives them: each node,
+// tap and outlet taken in order, every step.
+class SampledFigures : public RunObserver {
+public:
+    void afterStep(long, const MeterArray&) override {}
+    void observePlant(long stepsDone, const PlantView& plant) override {
+        const PlantSample sample = samplePlantStates(plant);
+        const double outletSeen = outletSeen_;
+        outletSeen_ = sample.collectorOutletTemperature;
+        if (stepsDone == 0) {
+            return;
+        }
+        ++f.steps;
+        if (isStagnating(outletSeen, sample.pumpCommand)) {
+            ++f.stagnationMinutes;
+        }
+        f.highestCollectorTemperature = std::max(f.highestCollectorTemperature, sample.collectorOutletTemperature);
+        for (int type = 0; type < dwellingTypeCount; ++type) {
+            const DwellingSample& dwelling = sample.dwellings[type];
+            for (const double node : dwelling.nodeTemperatures) {
+                f.highestTankTemperature = std::max(f.highestTankTemperature, node);
+                f.lowestTankTemperature = std::min(f.lowestTankTemperature, node);
+            }
+            const double shortfall = sample.tapSetpointTemperature - dwelling.tapTemperature;
+            if (dwelling.tapDrawFlow > 0.0 && shortfall > comfortTolerance) {
+                ++f.taps[type].discomfortMinutes;
+                f.taps[type].worstShortfall = std::max(f.taps[type].worstShortfall, shortfall);
+            }
+        }
+    }
+    PlantFigures f;
+
+private:
+    double outletSeen_ = 0.0;
+};
+
+struct SameFiguresCase {
+    const char* name;
+    const char* setting;  // one parameter changed, or ""
+    double value;         // its value
+    long steps;           // of the reference year
+    bool tapsShort;       // some taps fall short: the comfort figures are tried
+};
+
+void PrintTo(const SameFiguresCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantFiguresAsSampled : public ::testing::TestWithParam<SameFiguresCase> {};
+
+TEST_P(PlantFiguresAsSampled, GiveTheSameBits) {
+    const SameFiguresCase& c = GetParam();
+    Parameters parameters = defaultParameters();
+    if (*c.setting != '\0') {
+        parameters.*findParameter(c.setting)->field = c.value;
+    }
+    const ReferenceYear year;
+    ReferenceYearSource source(year, c.steps);
+    PlantFiguresObserver figures;
+    SampledFigures sampled;
+    RunObserver* observers[] = {&figures, &sampled};
+    ASSERT_TRUE(Simulation(parameters).run(source, observers).ok());
+
+    const PlantFigures& a = figures.figures();
+    const PlantFigures& b = sampled.f;
+    EXPECT_EQ(a.steps, c.steps);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.stagnationMinutes, b.stagnationMinutes);
+    EXPECT_TRUE(sameBits(a.highestCollectorTemperature, b.highestCollectorTemperature));
+    EXPECT_TRUE(sameBits(a.highestTankTemperature, b.highestTankTemperature));
+    EXPECT_TRUE(sameBits(a.lowestTankTemperature, b.lowestTankTemperature));
+    long shortMinutes = 0;
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        EXPECT_EQ(a.taps[type].discomfortMinutes, b.taps[type].discomfortMinutes) << "type " << type + 1;
+        EXPECT_TRUE(sameBits(a.taps[type].worstShortfall, b.taps[type].worstShortfall)) << "type " << type + 1;
+        shortMinutes += a.taps[type].discomfortMinutes;
+    }
+    EXPECT_EQ(shortMinutes > 0, c.tapsShort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantFiguresAsSampled,
+    ::testing::Values(
+        SameFiguresCase{"TheWholeYear", "", 0.0, ReferenceYear::stepCount, false},
+        SameFiguresCase{"BackupBelowTheTaps", "backupSetpointTemperature1", 40.0, 3 * calendar::stepsPerDay, true},
+        // The tank nodes NaN: no extreme may take them.
+        SameFiguresCase{"TankWithoutVolume", "tankVolume1", 0.0, 3 * calendar::stepsPerDay, false},
+        // Every draw infinite, and NaN in the minutes nothing is drawn.
+        SameFiguresCase{"InfiniteDrawFactor", "drawFlowFactor", std::numeric_limits<double>::infinity(),
+                        3 * calendar::stepsPerDay, true}),
+    [](const ::testing::TestParamInfo<SameFiguresCase>& info) { return std::string(info.param.name); });
 
 TEST(PlantFigures, StagnationIsTheOverheatLimitWithThePumpStopped) {
     EXPECT_TRUE(isStagnating(130.5, 0.0));
