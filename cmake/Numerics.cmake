@@ -14,8 +14,14 @@ endfunction()
 
 # A library of the model (core to capi): hidden symbols, so that only the C
 # interface leaves the shared library, and the records declared for export.
+# No automatic vectorisation: the step's loops run over four nodes or four
+# dwelling types, where packing pairs of doubles costs more shuffles and
+# stores than it saves (the model year was about 6 % faster without it,
+# measured side by side). Packed or not, each operation rounds the same, so
+# no result changes.
 function(tervalo_model_library target)
     tervalo_model_numerics(${target})
+    target_compile_options(${target} PRIVATE -fno-tree-vectorize)
     target_compile_definitions(${target} PUBLIC TERVALO_BUILDING_LIBRARY)
     set_target_properties(${target} PROPERTIES
         CXX_VISIBILITY_PRESET hidden
