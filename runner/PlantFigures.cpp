@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hydraulics/TapMixingValve.h"
 #include "model/DrawSplit.h"
 
@@ -13,16 +17,33 @@ bool isStagnating(double collectorOutletTemperature, double pumpCommand) {
 
 namespace {
 
-// Whether some node of `nodes` lies above `highest` or below `lowest`, as
-// std::max and std::min would take it (a NaN node never does). Tested for all
-// nodes at once, without an order: the extremes move in few steps, and only
-// those go through the comparisons one by one.
-bool outside(const std::array<double, tankNodeCount>& nodes, double highest, double lowest) {
-    bool moved = false;
-    for (const double node : nodes) {
-        moved |= (highest < node) | (node < lowest);
+// Whether some tank node of the four types lies above `highest` or below
+// `lowest`, as std::max and std::min would take it (a NaN node never does).
+// Tested for all sixteen nodes at once, without an order: the extremes move
+// in few steps, and only those go through the comparisons one by one.
+bool anyNodeOutside(const std::array<DwellingUnit, dwellingTypeCount>& dwellings, double highest, double lowest) {
+    static_assert(tankNodeCount % 2 == 0, "the nodes are compared two at a time");
+#if defined(__SSE2__)
+    const __m128d above = _mm_set1_pd(highest);
+    const __m128d below = _mm_set1_pd(lowest);
+    __m128d outside = _mm_setzero_pd();
+    for (const DwellingUnit& dwelling : dwellings) {
+        const double* nodes = dwelling.tankState().nodeTemperatures.data();
+        for (int node = 0; node < tankNodeCount; node += 2) {
+            const __m128d pair = _mm_loadu_pd(nodes + node);
+            outside = _mm_or_pd(outside, _mm_or_pd(_mm_cmplt_pd(above, pair), _mm_cmplt_pd(pair, below)));
+        }
     }
-    return moved;
+    return _mm_movemask_pd(outside) != 0;
+#else
+    bool outside = false;
+    for (const DwellingUnit& dwelling : dwellings) {
+        for (const double node : dwelling.tankState().nodeTemperatures) {
+            outside |= (highest < node) | (node < lowest);
+        }
+    }
+    return outside;
+#endif
 }
 
 }  // namespace
@@ -52,10 +73,9 @@ void PlantFiguresObserver::observePlant(long stepsDone, const PlantView& plant) 
     // the nodes, so that of equal extremes (0 and -0) the first one stays.
     double highestTank = f.highestTankTemperature;
     double lowestTank = f.lowestTankTemperature;
-    for (int type = 0; type < dwellingTypeCount; ++type) {
-        const std::array<double, tankNodeCount>& nodes = s.dwellings[type].tankState().nodeTemperatures;
-        if (outside(nodes, highestTank, lowestTank)) [[unlikely]] {
-            for (const double node : nodes) {
+    if (anyNodeOutside(s.dwellings, highestTank, lowestTank)) [[unlikely]] {
+        for (const DwellingUnit& dwelling : s.dwellings) {
+            for (const double node : dwelling.tankState().nodeTemperatures) {
                 highestTank = std::max(highestTank, node);
                 lowestTank = std::min(lowestTank, node);
             }
