@@ -1,5 +1,6 @@
 #include "runner/Simulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/InputTable.h"
@@ -9,6 +10,9 @@
 namespace tervalo::runner {
 
 namespace {
+
+// Rows asked of a source's stretch at a time: a day of steps.
+constexpr long stretchSteps = 1440;
 
 void report(const std::vector<ParameterWarning>& warnings, const std::string& where,
             std::span<RunObserver* const> observers) {
@@ -24,11 +28,14 @@ void report(const std::vector<ParameterWarning>& warnings, const std::string& wh
 // takes any double, but a NaN or an infinity would enter its state and never
 // leave (one NaN draw-off flushes the tanks with cold water in every later
 // step). One test per row, without branches between the six inputs.
+bool allFinite(const ExternalInputs& u) {
+    return std::isfinite(u.irradianceTotal) & std::isfinite(u.irradianceDiffuse) &
+           std::isfinite(u.incidenceAngle) & std::isfinite(u.outdoorTemperature) &
+           std::isfinite(u.coldWaterTemperature) & std::isfinite(u.buildingDrawFlow);
+}
+
 bool allFinite(const SourceRow& row) {
-    const ExternalInputs& u = row.inputs;
-    bool finite = std::isfinite(u.irradianceTotal) & std::isfinite(u.irradianceDiffuse) &
-                  std::isfinite(u.incidenceAngle) & std::isfinite(u.outdoorTemperature) &
-                  std::isfinite(u.coldWaterTemperature) & std::isfinite(u.buildingDrawFlow);
+    bool finite = allFinite(row.inputs);
     for (const ParameterSetting& change : row.changes) {
         finite = finite && std::isfinite(change.value);
     }
@@ -93,24 +100,51 @@ Status Simulation::run(InputSource& source, std::span<RunObserver* const> observ
 
     const auto withinLimit = [&] { return maxSteps == 0 || stepsDone_ < maxSteps; };
     SourceRow row;
-    while (withinLimit() && source.next(row, status)) {
-        if (!allFinite(row)) [[unlikely]] {
+    bool pendingFault = false;  // a row of the stretch is not finite: refused after the rows before it
+    while (withinLimit()) {
+        // The rows to step through: a stretch lent by the source, each row
+        // one step, or the one row that next() yields, held for its steps.
+        const long most = maxSteps == 0 ? stretchSteps : std::min(stretchSteps, maxSteps - stepsDone_);
+        std::span<const ExternalInputs> rows = source.nextStretch(most);
+        long steps = 1;
+        if (rows.empty()) {
+            if (!source.next(row, status)) {
+                break;
+            }
+            if (!allFinite(row)) [[unlikely]] {
+                return abandon(Status::badInput(source.where() + nonFiniteInput(row, stepsDone_ + 1)));
+            }
+            if (!row.changes.empty()) {
+                applySettings(row.changes, instance.parameters);
+                report(warnings.newWarnings(instance.parameters), source.where(), observers);
+            }
+            rows = {&row.inputs, 1};
+            steps = row.steps;
+        } else if (!std::all_of(rows.begin(), rows.end(), [](const ExternalInputs& u) { return allFinite(u); }))
+            [[unlikely]] {
+            // Stepped up to the row at fault, which is refused as next() would refuse it.
+            const auto bad =
+                std::find_if(rows.begin(), rows.end(), [](const ExternalInputs& u) { return !allFinite(u); });
+            rows = rows.first(static_cast<std::size_t>(bad - rows.begin()));
+            row.inputs = *bad;
+            row.changes.clear();
+            pendingFault = true;
+        }
+        for (const ExternalInputs& inputs : rows) {
+            for (long i = 0; i < steps && withinLimit(); ++i) {
+                instance.inputs = inputs;
+                instance.model.step();
+                ++stepsDone_;
+                for (RunObserver* observer : observers) {
+                    observer->afterStep(stepsDone_, meters);
+                }
+                for (RunObserver* observer : observers) {
+                    observer->observePlant(stepsDone_, plant);
+                }
+            }
+        }
+        if (pendingFault) [[unlikely]] {
             return abandon(Status::badInput(source.where() + nonFiniteInput(row, stepsDone_ + 1)));
-        }
-        if (!row.changes.empty()) {
-            applySettings(row.changes, instance.parameters);
-            report(warnings.newWarnings(instance.parameters), source.where(), observers);
-        }
-        for (long i = 0; i < row.steps && withinLimit(); ++i) {
-            instance.inputs = row.inputs;
-            instance.model.step();
-            ++stepsDone_;
-            for (RunObserver* observer : observers) {
-                observer->afterStep(stepsDone_, meters);
-            }
-            for (RunObserver* observer : observers) {
-                observer->observePlant(stepsDone_, plant);
-            }
         }
     }
     if (!status.ok()) {

@@ -6,6 +6,8 @@
 //       refuse a row whose inputs or parameter changes are not all finite
 //       apply the row's parameter changes (and warn of new conditions)
 //       for each of the row's steps: write the six inputs, step, show the meters
+//   (rows that a source lends in stretches from memory are stepped through
+//   without a call to the source between them: the same rows, the same steps)
 //   finish every observer, or abandon them all on the first failure
 //
 // A source is anything that yields the six inputs (CsvSource, the reference
@@ -45,6 +47,18 @@ public:
     // The next row; false at the end of the input, or on a failure, which
     // `status` then tells.
     virtual bool next(SourceRow& row, Status& status) = 0;
+
+    // The next rows at once, for a source that holds them in memory as rows
+    // of one step each without parameter changes: at most `most` of them,
+    // read in place until the next call. Empty when the next row does not
+    // come that way or the source has ended: next() then yields it. A source
+    // may give some rows here and the others through next(), in their order;
+    // the run treats a row given here as the same row given by next(), but
+    // asks where() only after the stretch: it tells what holds for all of it.
+    virtual std::span<const ExternalInputs> nextStretch(long most) {
+        (void)most;
+        return {};
+    }
 
     // Steps the source yields in all; 0 when that is not known beforehand.
     virtual long plannedSteps() const { return 0; }

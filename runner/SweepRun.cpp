@@ -181,6 +181,26 @@ bool SeriesSource::next(SourceRow& row, Status& status) {
     return true;
 }
 
+std::span<const ExternalInputs> SeriesSource::nextStretch(long most) {
+    if (series_.year != nullptr || stepsPerRow_ != 1 || row_ >= limit_ || series_.rows.empty()) {
+        return {};
+    }
+    const long size = static_cast<long>(series_.rows.size());
+    const long index = row_ % size;
+    long end = std::min({size, index + (limit_ - row_), index + most});
+    if (change_ < series_.changes.size()) {
+        const long changed = static_cast<long>(series_.changes[change_].row);
+        if (changed >= index) {
+            end = std::min(end, changed);  // that row comes through next(), with its changes
+        }
+    }
+    if (end <= index) {
+        return {};
+    }
+    row_ += end - index;
+    return {series_.rows.data() + index, static_cast<std::size_t>(end - index)};
+}
+
 bool sameSiteOptions(const weather::SiteOptions& a, const weather::SiteOptions& b) {
     return a.latitude == b.latitude && a.longitude == b.longitude && a.timeZone == b.timeZone &&
            a.deltaT == b.deltaT && a.coldWater.source == b.coldWater.source &&

@@ -63,6 +63,8 @@ public:
     SeriesSource(const InputSeries& series, long steps, long stepsPerRow);
 
     bool next(SourceRow& row, Status& status) override;
+    // The rows up to the next one with parameter changes, when each lasts one step.
+    std::span<const ExternalInputs> nextStretch(long most) override;
     long plannedSteps() const override;
     std::string where() const override { return where_; }
 

@@ -1,11 +1,14 @@
 // The run loop: what observers see matches the model driven by hand, bit
 // for bit; parameter changes act from their row's first step; the step
-// limit stops before another row is read; a failing source abandons the run.
+// limit stops before another row is read; a failing source abandons the run;
+// rows lent in stretches run as the same rows read one by one.
 #include "runner/Simulation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,104 @@ INSTANTIATE_TEST_SUITE_P(
                       "row 3: step 71: input coldWaterTemperature is -inf, not a finite number"},
         NonFiniteCase{"ParameterChangeNotANumber", 2, nullptr, notANumber, 70,
                       "row 3: step 71: parameter collectorArea is nan, not a finite number"}),
+    [](const auto& info) { return info.param.name; });
+
+// Rows of one step each, lent in stretches of at most `lend` rows; every
+// third time it is asked, it lends none, so that the next row comes through
+// next(). With `lend` 0 every row comes through next().
+class LendingSource : public InputSource {
+public:
+    LendingSource(std::vector<ExternalInputs> rows, long lend) : rows_(std::move(rows)), lend_(lend) {}
+
+    std::span<const ExternalInputs> nextStretch(long most) override {
+        const long left = static_cast<long>(rows_.size() - read_);
+        if (lend_ == 0 || ++asked_ % 3 == 0 || left == 0) {
+            return {};
+        }
+        const std::size_t count = static_cast<std::size_t>(std::min({lend_, most, left}));
+        const std::span<const ExternalInputs> stretch(rows_.data() + read_, count);
+        read_ += count;
+        return stretch;
+    }
+    bool next(SourceRow& row, Status&) override {
+        if (read_ == rows_.size()) {
+            return false;
+        }
+        row = SourceRow{.inputs = rows_[read_++], .changes = {}, .steps = 1};
+        return true;
+    }
+    std::string where() const override { return "series: "; }
+
+private:
+    std::vector<ExternalInputs> rows_;
+    long lend_;
+    std::size_t read_ = 0;
+    long asked_ = 0;
+};
+
+struct StretchCase {
+    const char* name;
+    long badRow;    // 0-based row whose draw-off is NaN, or -1
+    long maxSteps;  // the step limit, 0 for none
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
+
+class LentStretches : public ::testing::TestWithParam<StretchCase> {};
+
+// Lent 7 at a time, the 40 rows come as rows 0-6 and 7-13 lent, 14 read,
+// 15-21 and 22-28 lent, 29 read, and so on.
+TEST_P(LentStretches, RunAsTheSameRowsReadOneByOne) {
+    const StretchCase& c = GetParam();
+    std::vector<ExternalInputs> rows;
+    for (int row = 0; row < 40; ++row) {
+        rows.push_back(sunnyMinute(20.0 * row));
+    }
+    if (c.badRow >= 0) {
+        rows[static_cast<std::size_t>(c.badRow)].buildingDrawFlow = notANumber;
+    }
+    const auto runOver = [&](long lend, RecordingObserver& observer, Status& status) {
+        Simulation simulation(defaultParameters());
+        LendingSource source(rows, lend);
+        RunObserver* observers[] = {&observer};
+        status = simulation.run(source, observers, c.maxSteps);
+        return simulation.stepsDone();
+    };
+    RecordingObserver oneByOne;
+    RecordingObserver lent;
+    Status oneByOneStatus;
+    Status lentStatus;
+    const long oneByOneSteps = runOver(0, oneByOne, oneByOneStatus);
+    EXPECT_EQ(runOver(7, lent, lentStatus), oneByOneSteps);
+    EXPECT_EQ(lentStatus.code, oneByOneStatus.code);
+    EXPECT_EQ(lentStatus.message, oneByOneStatus.message);
+    EXPECT_EQ(lent.events, oneByOne.events);
+    ASSERT_EQ(lent.rows.size(), oneByOne.rows.size());
+    for (std::size_t step = 0; step < lent.rows.size(); ++step) {
+        for (std::size_t channel = 0; channel < meterCount; ++channel) {
+            ASSERT_TRUE(sameBits(lent.rows[step][channel], oneByOne.rows[step][channel]))
+                << "after step " << step + 1 << ", " << outputChannelTable[channel].name;
+        }
+    }
+    const bool faultReached = c.badRow >= 0 && (c.maxSteps == 0 || c.badRow < c.maxSteps);
+    EXPECT_EQ(oneByOneSteps, faultReached ? c.badRow : c.maxSteps != 0 ? c.maxSteps : 40);
+    EXPECT_EQ(lentStatus.ok(), !faultReached);
+    if (faultReached) {
+        EXPECT_EQ(lentStatus.message,
+                  "series: step " + std::to_string(c.badRow + 1) +
+                      ": input buildingDrawFlow is nan, not a finite number");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulation, LentStretches,
+    ::testing::Values(StretchCase{"AllFinite", -1, 0},
+                      StretchCase{"LimitWithinAStretch", -1, 25},
+                      StretchCase{"NotANumberInTheFirstRow", 0, 0},
+                      StretchCase{"NotANumberFirstOfAStretch", 7, 0},
+                      StretchCase{"NotANumberWithinAStretch", 12, 0},
+                      StretchCase{"NotANumberInARowRead", 14, 0},
+                      StretchCase{"NotANumberPastTheLimit", 30, 25}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Simulation, WarnsOfTheInitialParametersAndOfEachNewConditionWhereItArises) {

@@ -302,9 +302,10 @@ TEST(RunSweep, AnInputFileWithParameterColumnsRunsAsItsOwnSource) {
     RunCase base;
     base.inputPath = path;
     base.inputStepSeconds = 3600;
-    const SweepPlan plan = axesPlan({"tankVolume1=0.1,0.3", "inputStep=3600,1800"});
+    // At 60 s a row is one step: the rows between the changes are lent as stretches.
+    const SweepPlan plan = axesPlan({"tankVolume1=0.1,0.3", "inputStep=3600,1800,60"});
     const std::vector<VariantResult> results = sweep(plan, base, 3);
-    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(results.size(), 6u);
     for (const VariantResult& result : results) {
         SCOPED_TRACE(result.variant.name);
         expectSameSummary(result.summary, runAlone(result.run, csv));
