@@ -28,10 +28,20 @@ void report(const std::vector<ParameterWarning>& warnings, const std::string& wh
 // takes any double, but a NaN or an infinity would enter its state and never
 // leave (one NaN draw-off flushes the tanks with cold water in every later
 // step). One test per row, without branches between the six inputs.
-bool allFinite(const ExternalInputs& u) {
+inline bool allFinite(const ExternalInputs& u) {
     return std::isfinite(u.irradianceTotal) & std::isfinite(u.irradianceDiffuse) &
            std::isfinite(u.incidenceAngle) & std::isfinite(u.outdoorTemperature) &
            std::isfinite(u.coldWaterTemperature) & std::isfinite(u.buildingDrawFlow);
+}
+
+// Whether every input of every row of `rows` is finite: one pass without a
+// branch per row, the rows at fault sought only when there is one.
+bool allFinite(std::span<const ExternalInputs> rows) {
+    bool finite = true;
+    for (const ExternalInputs& u : rows) {
+        finite &= allFinite(u);
+    }
+    return finite;
 }
 
 bool allFinite(const SourceRow& row) {
@@ -120,8 +130,7 @@ Status Simulation::run(InputSource& source, std::span<RunObserver* const> observ
             }
             rows = {&row.inputs, 1};
             steps = row.steps;
-        } else if (!std::all_of(rows.begin(), rows.end(), [](const ExternalInputs& u) { return allFinite(u); }))
-            [[unlikely]] {
+        } else if (!allFinite(rows)) [[unlikely]] {
             // Stepped up to the row at fault, which is refused as next() would refuse it.
             const auto bad =
                 std::find_if(rows.begin(), rows.end(), [](const ExternalInputs& u) { return !allFinite(u); });
