@@ -222,6 +222,13 @@ void setTemperature(int first, int last, double temperature, NodeArray& temperat
 // that inversion stays until the next call.
 void removeInversions(const NodeArray& volumes, NodeArray& temperatures) {
     NodeArray& t = temperatures;
+    // A stratified tank, the usual case, is told by one test: no pair is
+    // inverted, so no mixing starts. The comparisons are those of the loop
+    // below on the same values, joined without branches.
+    const bool stratified = !(t[at(2)] < t[at(1)]) & !(t[at(3)] < t[at(2)]) & !(t[at(4)] < t[at(3)]);
+    if (stratified) {
+        return;
+    }
     for (int k = 1; k <= tankNodeCount; ++k) {
         if (!(k + 1 <= tankNodeCount && t[at(k + 1)] < t[at(k)])) {
             continue;
