@@ -64,6 +64,13 @@ public:
         }
         return source_.next(row, status);
     }
+    // The flag is looked at before each stretch too: a stretch is a day at most.
+    std::span<const ExternalInputs> nextStretch(long most) override {
+        if (cancel_.load(std::memory_order_relaxed)) {
+            return {};  // next() then stops the run
+        }
+        return source_.nextStretch(most);
+    }
     long plannedSteps() const override { return source_.plannedSteps(); }
     std::string where() const override { return source_.where(); }
 

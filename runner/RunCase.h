@@ -95,7 +95,8 @@ struct CaseInput {
 // Runs `run` from run.parameters over `input`, shows every step to
 // `observers` and fills `summary` (its months in the weather file's
 // calendar). When `cancel` is set during the run, the run stops before its
-// next input row and the status says it was cancelled. Opens no file but
+// next input row (or, over a sweep's shared series, before its next stretch
+// of at most a day's rows) and the status says it was cancelled. Opens no file but
 // the draw-off profile that run.building names, unless input.drawProfile
 // holds it.
 Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,

@@ -1,7 +1,7 @@
 // One case for every host: a reference year computed beforehand gives the
 // bits of one computed by the run; a case run without its audit gives every
 // other figure with the same bits; the cancel flag stops a run at its next
-// row and the observers are abandoned; a bad input step is refused; a run
+// row, or its next stretch of a shared series, and the observers are abandoned; a bad input step is refused; a run
 // whose meters end non-finite says so.
 #include "runner/RunCase.h"
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/SweepRun.h"
 #include "support/Bits.h"
 
 namespace tervalo::runner {
@@ -114,18 +115,37 @@ TEST(RunCase, LeavingTheAuditOutChangesNoOtherFigure) {
     expectSameFiguresButTheAudit(audited, unaudited);
 }
 
-TEST(RunCase, TheCancelFlagStopsTheRunAtItsNextRow) {
+TEST(RunCase, TheCancelFlagStopsTheRunAtItsNextRowOrStretch) {
     RunCase run = dayAtAnotherSite();
-    std::atomic<bool> cancel{false};
-    CountingObserver observer(&cancel, 100);
-    RunObserver* observers[] = {&observer};
-    RunSummary summary;
-    const Status status = simulateCase(run, {}, observers, summary, &cancel);
-    EXPECT_FALSE(status.ok());
-    EXPECT_EQ(status.message, "the run was cancelled");
-    EXPECT_EQ(observer.steps, 100);
-    EXPECT_TRUE(observer.abandoned);
-    EXPECT_FALSE(observer.finished);
+    run.steps = 3 * 1440;
+    // The same three days as a sweep's shared series, lent a day at a time.
+    const ReferenceYear year(ReferenceYearOptions{.site = run.site});
+    InputSeries series;
+    for (long step = 0; step < run.steps; ++step) {
+        series.rows.push_back(year.inputsAt(step));
+    }
+    struct Case {
+        const char* name;
+        bool shared;     // over the shared series, else the reference year row by row
+        long stepsDone;  // when the run stops, the flag set after step 100
+    };
+    for (const Case& c : {Case{"reference year", false, 100}, Case{"shared series", true, 1440}}) {
+        std::atomic<bool> cancel{false};
+        CountingObserver observer(&cancel, 100);
+        RunObserver* observers[] = {&observer};
+        SeriesSource source(series, 0, 1);
+        CaseInput input;
+        if (c.shared) {
+            input.source = &source;
+        }
+        RunSummary summary;
+        const Status status = simulateCase(run, input, observers, summary, &cancel);
+        EXPECT_FALSE(status.ok()) << c.name;
+        EXPECT_EQ(status.message, "the run was cancelled") << c.name;
+        EXPECT_EQ(observer.steps, c.stepsDone) << c.name;
+        EXPECT_TRUE(observer.abandoned) << c.name;
+        EXPECT_FALSE(observer.finished) << c.name;
+    }
 }
 
 TEST(RunCase, AnInputStepThatIsNoMultipleOfTheStepIsRefused) {
