@@ -41,6 +41,16 @@ void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingType
                                 double dwellingDrawFlow, double supplyTemperature,
                                 double coldWaterTemperature,
                                 const PipeSegmentProperties& branchPipe) {
+    const TankInputs inputs = tankInputs(parameters, fields, dwellingDrawFlow, supplyTemperature,
+                                         coldWaterTemperature, branchPipe);
+    tankOutputs_ = computeStorageTank(dwellingTankConfig(parameters, fields), inputs, tankState_);
+    evaluateTankThermostat(parameters, fields);
+}
+
+TankInputs DwellingUnit::tankInputs(const Parameters& parameters, const DwellingTypeFields& fields,
+                                    double dwellingDrawFlow, double supplyTemperature,
+                                    double coldWaterTemperature,
+                                    const PipeSegmentProperties& branchPipe) {
     tankDrawOffFlow_ = dwellingDrawFlow * heldHotFraction_.output();
     supplyTemperature_ = supplyTemperature;
 
@@ -51,13 +61,11 @@ void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingType
     for (int node = 0; node < tankNodeCount; ++node) {
         elementPowers[node] = parameters.*fields.electricBackupPower[node];
     }
-    const double setpointTemperature = parameters.*fields.backupSetpointTemperature;
     BackupHeating backup;
     computeBackupHeating(heldThermostatCommand_.output(), parameters.*fields.hydronicBackupShare,
-                         elementPowers, setpointTemperature, backup);
+                         elementPowers, parameters.*fields.backupSetpointTemperature, backup);
 
-    const TankConfig tank = dwellingTankConfig(parameters, fields);
-    const TankInputs inputs{
+    return TankInputs{
         .coldTemperature = coldWaterTemperature,
         .drawFlow = tankDrawOffFlow_,
         .solarInletTemperature = coilInletTemperature,
@@ -68,9 +76,10 @@ void DwellingUnit::evaluateTank(const Parameters& parameters, const DwellingType
         .carriedDrawVolume = heldDrawCarryOver_.output(),
         .heaterPowers = backup.heaterPowers,
     };
-    tankOutputs_ = computeStorageTank(tank, inputs, tankState_);
+}
 
-    thermostatCommand_ = evaluateThermostat(thermostatRelay_, setpointTemperature,
+void DwellingUnit::evaluateTankThermostat(const Parameters& parameters, const DwellingTypeFields& fields) {
+    thermostatCommand_ = evaluateThermostat(thermostatRelay_, parameters.*fields.backupSetpointTemperature,
                                             tankOutputs_.nodeTemperatures[tankNodeCount - 1]);
 }
 

@@ -36,6 +36,17 @@ public:
                       double dwellingDrawFlow, double supplyTemperature,
                       double coldWaterTemperature, const PipeSegmentProperties& branchPipe);
 
+    // evaluateTank in three parts, so that a step can advance the tanks of all
+    // types together: the tank's inputs (draw-off, supply branch, backup),
+    // then computeStorageTanks from steppedTankState() into
+    // steppedTankOutputs(), then the thermostat on the tank's top.
+    TankInputs tankInputs(const Parameters& parameters, const DwellingTypeFields& fields,
+                          double dwellingDrawFlow, double supplyTemperature,
+                          double coldWaterTemperature, const PipeSegmentProperties& branchPipe);
+    TankState& steppedTankState() { return tankState_; }
+    TankOutputs& steppedTankOutputs() { return tankOutputs_; }
+    void evaluateTankThermostat(const Parameters& parameters, const DwellingTypeFields& fields);
+
     // The return branch on this step's coil outlet; returns its selected outlet.
     double evaluateReturnBranch(const PipeSegmentProperties& branchPipe);
 

@@ -1,5 +1,7 @@
 #include "model/Model.h"
 
+#include <utility>
+
 #include "core/Units.h"
 #include "model/CollectorRecords.h"
 #include "model/DrawSplit.h"
@@ -20,6 +22,33 @@ void Model::initialize() noexcept {
     for (DwellingUnit& dwelling : state_.dwellings) {
         dwelling.initialize();
     }
+}
+
+namespace {
+static_assert(tankBankSize == dwellingTypeCount, "the tanks of all types advance together");
+
+template <std::size_t... T>
+void stepTanksOfTypes(std::array<DwellingUnit, sizeof...(T)>& dwellings,
+                                                       const Parameters& p,
+                                                       const DwellingTypeArray& dwellingDrawFlow,
+                                                       double supplyTemperature, double coldWaterTemperature,
+                                                       const PipeSegmentProperties& branchPipe,
+                                                       std::index_sequence<T...>) {
+    // Built in place, type 1 first (a braced list is evaluated in order).
+    const std::array<TankConfig, sizeof...(T)> configs{dwellingTankConfig(p, dwellingTypeFields[T])...};
+    const std::array<TankInputs, sizeof...(T)> inputs{dwellings[T].tankInputs(
+        p, dwellingTypeFields[T], dwellingDrawFlow[T], supplyTemperature, coldWaterTemperature, branchPipe)...};
+    const std::array<TankState*, sizeof...(T)> states{&dwellings[T].steppedTankState()...};
+    const std::array<TankOutputs*, sizeof...(T)> outputs{&dwellings[T].steppedTankOutputs()...};
+    computeStorageTanks(configs, inputs, states, outputs);
+}
+}  // namespace
+
+void Model::stepDwellingTanks(const Parameters& p, const DwellingTypeArray& dwellingDrawFlow,
+                              double supplyTemperature, double coldWaterTemperature,
+                              const PipeSegmentProperties& branchPipe) noexcept {
+    stepTanksOfTypes(state_.dwellings, p, dwellingDrawFlow, supplyTemperature, coldWaterTemperature,
+                            branchPipe, std::make_index_sequence<dwellingTypeCount>{});
 }
 
 void Model::step() noexcept {
@@ -46,9 +75,10 @@ void Model::step() noexcept {
     const double supplyTemperature =
         s.loop.primarySupplyPipe.output(collectorOutletTemperature, u.outdoorTemperature, primaryPipe);
 
+    // The four tanks advance together; each is what evaluateTank would make of it.
+    stepDwellingTanks(p, dwellingDrawFlow, supplyTemperature, u.coldWaterTemperature, branchPipe);
     for (int type = 0; type < dwellingTypeCount; ++type) {
-        s.dwellings[type].evaluateTank(p, dwellingTypeFields[type], dwellingDrawFlow[type],
-                                       supplyTemperature, u.coldWaterTemperature, branchPipe);
+        s.dwellings[type].evaluateTankThermostat(p, dwellingTypeFields[type]);
     }
 
     std::array<double, dwellingTypeCount> returnFlows{};

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "core/NonFinite.h"
 #include "core/Units.h"
@@ -331,6 +332,164 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
     return exchange;
 }
 
+namespace {
+// Two doubles handled as one: each operation on them is the same IEEE
+// operation on each lane, so every lane rounds as a lone double would.
+using CoilPair = double __attribute__((vector_size(2 * sizeof(double))));
+using CoilPairMask = std::int64_t __attribute__((vector_size(2 * sizeof(std::int64_t))));
+inline constexpr std::size_t coilPairs = tankBankSize / 2;
+
+// The state of two coils' outlet iterations.
+struct CoilPairIteration {
+    CoilPair inlet;               // T_in, degC
+    CoilPair zone;                // T_z, degC
+    CoilPair capacityFlow;        // m cp, W/K
+    CoilPair transferCoefficient; // UA, W/K
+    CoilPair previous;            // Xn, degC
+    CoilPair current;             // Xn+1, degC
+    CoilPair previousDifference;  // D(Xn), K
+    CoilPairMask active;          // lanes still iterating
+    CoilPairMask lastN;           // n of each lane after its last pass
+};
+
+// D(X) of both lanes; the logarithm lane by lane, the library's own.
+CoilPair logMeanTemperatureDifferences(const CoilPair& inlet, const CoilPair& outlet, const CoilPair& zone,
+                                       const CoilPairMask& wanted) {
+    const CoilPair ratio = (inlet - zone) / (outlet - zone);
+    CoilPair logarithm = {1.0, 1.0};
+    if (wanted[0] != 0) {
+        logarithm[0] = std::log(ratio[0]);
+    }
+    if (wanted[1] != 0) {
+        logarithm[1] = std::log(ratio[1]);
+    }
+    return (inlet - outlet) / logarithm;
+}
+
+bool anyActive(const std::array<CoilPairIteration, coilPairs>& pairs) {
+    bool any = false;
+    for (const CoilPairIteration& pair : pairs) {
+        any = any || pair.active[0] != 0 || pair.active[1] != 0;
+    }
+    return any;
+}
+
+// One pass of iterateCoilOutlet on both lanes; a lane that has stopped keeps its values.
+void passCoilPair(CoilPairIteration& c, std::int64_t n) {
+    const CoilPair tolerance = {coilOutletTolerance, coilOutletTolerance};
+    const CoilPair currentDifference = logMeanTemperatureDifferences(c.inlet, c.current, c.zone, c.active);
+    const CoilPair slope = (currentDifference - c.previousDifference) / (c.current - c.previous);
+    CoilPair next = c.current - (c.transferCoefficient * currentDifference - c.capacityFlow * (c.inlet - c.current)) /
+                                    (slope * c.transferCoefficient + c.capacityFlow);
+    // The outlet cannot pass the zone temperature.
+    next = ((c.zone < c.inlet) & (next < c.zone + tolerance)) ? c.zone + tolerance : next;
+    next = ((c.zone >= c.inlet) & (next > c.zone - tolerance)) ? c.zone - tolerance : next;
+    const CoilPair change = next - c.current;
+    c.previous = c.active ? c.current : c.previous;
+    c.previousDifference = c.active ? currentDifference : c.previousDifference;
+    c.current = c.active ? next : c.current;
+    c.lastN = c.active ? CoilPairMask{n + 1, n + 1} : c.lastN;
+    // |change| > tolerance, false for a NaN change as for fabs.
+    c.active = c.active & ((change > tolerance) | (change < -tolerance));
+}
+
+// The coils with flow: the four outlet iterations side by side, out of line
+// for the same reason as iterateCoilOutlet.
+[[gnu::noinline]] std::array<CoilExchange, tankBankSize> iterateCoilOutlets(
+    const std::array<CoilRequest, tankBankSize>& coils) {
+    std::array<CoilExchange, tankBankSize> exchanges{};
+    std::array<CoilPairIteration, coilPairs> pairs{};
+    std::array<bool, tankBankSize> iterated{};
+    std::size_t iterating = tankBankSize;  // a lane that iterates, if any
+    for (std::size_t lane = 0; lane < tankBankSize; ++lane) {
+        const CoilRequest& coil = coils[lane];
+        if (coil.massFlow == 0.0) {
+            exchanges[lane].outletTemperature = coil.nodeTemperature;
+            continue;
+        }
+        if (!(coil.massFlow > 0.0)) {
+            continue;  // negative or NaN flow: 0 degC, no heat
+        }
+        const double tIn = coil.inletTemperature;
+        const double tZ = coil.zoneTemperature;
+        const double first = tIn - (tIn - tZ) * coilFirstIterateFraction;
+        const double second = tIn - (tIn - tZ) * coilSecondIterateFraction;
+        if (first == second) {
+            exchanges[lane].outletTemperature = tIn;
+            continue;
+        }
+        CoilPairIteration& pair = pairs[lane / 2];
+        const std::size_t half = lane % 2;
+        pair.inlet[half] = tIn;
+        pair.zone[half] = tZ;
+        pair.capacityFlow[half] = coil.massFlow * coil.fluidHeatCapacity;
+        pair.transferCoefficient[half] = coil.transferCoefficient;
+        pair.previous[half] = first;
+        pair.current[half] = second;
+        pair.active[half] = -1;
+        iterated[lane] = true;
+        iterating = lane;
+    }
+    if (iterating == tankBankSize) {
+        return exchanges;
+    }
+    // A lane that does not iterate follows one that does, so that it
+    // computes nothing out of range; its results are never read.
+    const CoilPairIteration& model = pairs[iterating / 2];
+    const std::size_t modelHalf = iterating % 2;
+    for (std::size_t lane = 0; lane < tankBankSize; ++lane) {
+        CoilPairIteration& pair = pairs[lane / 2];
+        const std::size_t half = lane % 2;
+        if (!iterated[lane]) {
+            pair.inlet[half] = model.inlet[modelHalf];
+            pair.zone[half] = model.zone[modelHalf];
+            pair.capacityFlow[half] = model.capacityFlow[modelHalf];
+            pair.transferCoefficient[half] = model.transferCoefficient[modelHalf];
+            pair.previous[half] = model.previous[modelHalf];
+            pair.current[half] = model.current[modelHalf];
+        }
+    }
+    for (CoilPairIteration& pair : pairs) {
+        pair.previousDifference = logMeanTemperatureDifferences(pair.inlet, pair.previous, pair.zone, pair.active);
+        pair.lastN = CoilPairMask{1, 1};
+    }
+
+    int n = 1;
+    while (anyActive(pairs) && n + 2 <= coilIterateCapacity) {
+        for (CoilPairIteration& pair : pairs) {
+            passCoilPair(pair, n);
+        }
+        n = n + 1;
+    }
+
+    for (std::size_t lane = 0; lane < tankBankSize; ++lane) {
+        if (iterated[lane]) {
+            const CoilPairIteration& pair = pairs[lane / 2];
+            const std::size_t half = lane % 2;
+            exchanges[lane].outletTemperature = pair.current[half];
+            exchanges[lane].heat = pair.capacityFlow[half] * (pair.inlet[half] - pair.current[half]);
+            exchanges[lane].passes = static_cast<int>(pair.lastN[half]) - 1;
+        }
+    }
+    return exchanges;
+}
+}  // namespace
+
+std::array<CoilExchange, tankBankSize> coilOutletTemperatures(const std::array<CoilRequest, tankBankSize>& coils) {
+    bool flowing = false;
+    for (const CoilRequest& coil : coils) {
+        flowing = flowing || coil.massFlow != 0.0;
+    }
+    if (flowing) {
+        return iterateCoilOutlets(coils);
+    }
+    std::array<CoilExchange, tankBankSize> exchanges;
+    for (std::size_t lane = 0; lane < tankBankSize; ++lane) {
+        exchanges[lane] = CoilExchange{.outletTemperature = coils[lane].nodeTemperature};
+    }
+    return exchanges;
+}
+
 TankZoneSplit splitTankZones(double upperZoneVolumeFraction, double backupCoilHeightFraction,
                              double solarCoilHeightFraction) {
     TankZoneSplit split;
@@ -366,8 +525,21 @@ NodeArray tankNodeVolumes(const TankConfig& config) {
     return nodeVolumes;
 }
 
-TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
-                               TankState& tankState) {
+namespace {
+// What the first part of a call leaves for the second.
+struct TankStepWork {
+    NodeArray nodeVolumes;           // m3
+    NodeArray nodeLossCoefficients;  // W/K
+    double drawHeatFlow;             // kJ/h
+    DrawOff drawOff;
+    double solarZoneTemperature;     // degC
+    double backupZoneTemperature;    // degC
+};
+
+// The first part of a call: the node volumes, the draw-off and the
+// temperatures the coils see.
+[[gnu::always_inline]] inline TankStepWork drawOffPart(const TankConfig& config, const TankInputs& inputs,
+                                                       TankState& tankState) {
     NodeArray& t = tankState.nodeTemperatures;
     NodeArray& s = tankState.stepStartTemperatures;
     s = t;
@@ -375,48 +547,69 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
     const double coldTemperature = inputs.coldTemperature;
     const double tankDrawFlow = inputs.drawFlow;
     const double tankVolume = config.volume;
-    const double timeStep = config.timeStep;
     const double waterHeatCapacity = config.waterHeatCapacity;
     const double backupCoilHeightFraction = config.backupCoilHeightFraction;
     const double solarCoilHeightFraction = config.solarCoilHeightFraction;
-    const NodeArray& heaterPowers = inputs.heaterPowers;
 
-    NodeArray nodeVolumes{};  // m3
+    TankStepWork work;
+    NodeArray& nodeVolumes = work.nodeVolumes;
     const TankZoneSplit split =
         splitTankZones(config.upperZoneVolumeFraction, backupCoilHeightFraction, solarCoilHeightFraction);
     const double subStepBound = splitNodeVolumes(tankVolume, split, nodeVolumes);
 
-    NodeArray nodeLossCoefficients{};  // W/K
     for (int node = 1; node <= tankNodeCount; ++node) {
-        nodeLossCoefficients[at(node)] = (config.lossCoefficient * nodeVolumes[at(node)]) / tankVolume;
+        work.nodeLossCoefficients[at(node)] = (config.lossCoefficient * nodeVolumes[at(node)]) / tankVolume;
     }
 
-    const double drawVolume = (tankDrawFlow * timeStep) / tankWaterDensity + inputs.carriedDrawVolume;
-    const double drawHeatFlow = ((wattsToKilojoulesPerHour * tankDrawFlow) * waterHeatCapacity) *
-                                (coldTemperature - t[at(tankNodeCount)]);
+    const double drawVolume = (tankDrawFlow * config.timeStep) / tankWaterDensity + inputs.carriedDrawVolume;
+    work.drawHeatFlow = ((wattsToKilojoulesPerHour * tankDrawFlow) * waterHeatCapacity) *
+                        (coldTemperature - t[at(tankNodeCount)]);
 
-    const DrawOff drawOff = displaceDrawOff(drawVolume, subStepBound, coldTemperature, nodeVolumes, t);
-    tankState.drawOffSubSteps = drawOff.subSteps;
+    work.drawOff = displaceDrawOff(drawVolume, subStepBound, coldTemperature, nodeVolumes, t);
+    tankState.drawOffSubSteps = work.drawOff.subSteps;
 
-    NodeArray volumeFractions{};
-    NodeArray drawMeanTemperatures{};  // mean of a node's temperature before and after the draw-off, degC
+    NodeArray volumeFractions;
+    NodeArray drawMeanTemperatures;  // mean of a node's temperature before and after the draw-off, degC
     for (int node = 1; node <= tankNodeCount; ++node) {
         volumeFractions[at(node)] = nodeVolumes[at(node)] / tankVolume;
         drawMeanTemperatures[at(node)] = (s[at(node)] + t[at(node)]) / meanOfTwo;
     }
 
-    const double solarZoneTemperature = coilZoneTemperature(
-        solarCoilHeightFraction, solarCoilNode, volumeFractions, t, drawMeanTemperatures);
-    const double backupZoneTemperature = coilZoneTemperature(
-        backupCoilHeightFraction, backupCoilNode, volumeFractions, t, drawMeanTemperatures);
+    work.solarZoneTemperature = coilZoneTemperature(solarCoilHeightFraction, solarCoilNode, volumeFractions, t,
+                                                    drawMeanTemperatures);
+    work.backupZoneTemperature = coilZoneTemperature(backupCoilHeightFraction, backupCoilNode, volumeFractions,
+                                                     t, drawMeanTemperatures);
+    return work;
+}
 
-    const CoilExchange solarCoil =
-        coilOutletTemperature(inputs.solarInletTemperature, inputs.solarFlow,
-                              config.solarFluidHeatCapacity, config.solarCoilTransferCoefficient,
-                              solarZoneTemperature, t[at(solarCoilNode)]);
+// What the solar coil of a tank is given.
+[[gnu::always_inline]] inline CoilRequest solarCoilRequest(const TankConfig& config, const TankInputs& inputs,
+                                                           const TankState& tankState,
+                                                           const TankStepWork& work) {
+    return {
+        .inletTemperature = inputs.solarInletTemperature,
+        .massFlow = inputs.solarFlow,
+        .fluidHeatCapacity = config.solarFluidHeatCapacity,
+        .transferCoefficient = config.solarCoilTransferCoefficient,
+        .zoneTemperature = work.solarZoneTemperature,
+        .nodeTemperature = tankState.nodeTemperatures[at(solarCoilNode)],
+    };
+}
+
+// The second part, given the solar coil's exchange: the backup coil, the
+// node balance and the inversions.
+[[gnu::always_inline]] inline TankOutputs exchangePart(const TankConfig& config, const TankInputs& inputs,
+                                                       TankState& tankState, const TankStepWork& work,
+                                                       const CoilExchange& solarCoil) {
+    NodeArray& t = tankState.nodeTemperatures;
+    const double timeStep = config.timeStep;
+    const double waterHeatCapacity = config.waterHeatCapacity;
+    const NodeArray& heaterPowers = inputs.heaterPowers;
+    const NodeArray& nodeVolumes = work.nodeVolumes;
+
     const CoilExchange backupCoil = coilOutletTemperature(
         inputs.backupInletTemperature, inputs.backupFlow, config.backupFluidHeatCapacity,
-        config.backupCoilTransferCoefficient, backupZoneTemperature, t[at(backupCoilNode)]);
+        config.backupCoilTransferCoefficient, work.backupZoneTemperature, t[at(backupCoilNode)]);
 
     // Each coil gives all its heat to the node where it starts.
     NodeArray solarCoilHeat{};   // W
@@ -424,9 +617,9 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
     solarCoilHeat[at(solarCoilNode)] = solarCoil.heat;
     backupCoilHeat[at(backupCoilNode)] = backupCoil.heat;
 
-    NodeArray losses{};  // W
+    NodeArray losses;  // W
     for (int node = 1; node <= tankNodeCount; ++node) {
-        losses[at(node)] = (t[at(node)] - inputs.surroundingTemperature) * nodeLossCoefficients[at(node)];
+        losses[at(node)] = (t[at(node)] - inputs.surroundingTemperature) * work.nodeLossCoefficients[at(node)];
     }
 
     for (int node = 1; node <= tankNodeCount; ++node) {
@@ -442,14 +635,50 @@ TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& input
     outputs.hotOutletTemperature = t[at(tankNodeCount)];
     outputs.solarCoilOutletTemperature = solarCoil.outletTemperature;
     outputs.solarCoilFlow = inputs.solarFlow;
-    outputs.remainingDrawVolume = drawOff.remainingVolume;
-    outputs.drawHeatFlow = drawHeatFlow;
+    outputs.remainingDrawVolume = work.drawOff.remainingVolume;
+    outputs.drawHeatFlow = work.drawHeatFlow;
     outputs.solarCoilHeatFlow = wattsToKilojoulesPerHour * solarCoil.heat;
     outputs.backupHeatFlow = wattsToKilojoulesPerHour * backupCoil.heat +
                              wattsToKilojoulesPerHour * heaterPowers[at(backupCoilNode)];
     outputs.lossHeatFlow =
         -((((losses[at(1)] + losses[at(2)]) + losses[at(3)]) + losses[at(4)]) * wattsToKilojoulesPerHour);
     return outputs;
+}
+
+template <std::size_t... K>
+std::array<CoilRequest, sizeof...(K)> solarCoilRequests(const std::array<TankConfig, sizeof...(K)>& configs,
+                                                        const std::array<TankInputs, sizeof...(K)>& inputs,
+                                                        const std::array<TankState*, sizeof...(K)>& tankStates,
+                                                        const std::array<TankStepWork, sizeof...(K)>& work,
+                                                        std::index_sequence<K...>) {
+    return {solarCoilRequest(configs[K], inputs[K], *tankStates[K], work[K])...};
+}
+}  // namespace
+
+TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
+                               TankState& tankState) {
+    const TankStepWork work = drawOffPart(config, inputs, tankState);
+    const CoilRequest solar = solarCoilRequest(config, inputs, tankState, work);
+    const CoilExchange solarCoil =
+        coilOutletTemperature(solar.inletTemperature, solar.massFlow, solar.fluidHeatCapacity,
+                              solar.transferCoefficient, solar.zoneTemperature, solar.nodeTemperature);
+    return exchangePart(config, inputs, tankState, work, solarCoil);
+}
+
+void computeStorageTanks(const std::array<TankConfig, tankBankSize>& configs,
+                         const std::array<TankInputs, tankBankSize>& inputs,
+                         const std::array<TankState*, tankBankSize>& tankStates,
+                         const std::array<TankOutputs*, tankBankSize>& outputs) {
+    // Every draw-off, then the solar coils together, then every node balance.
+    std::array<TankStepWork, tankBankSize> work;  // each one set by its draw-off
+    for (std::size_t k = 0; k < tankBankSize; ++k) {
+        work[k] = drawOffPart(configs[k], inputs[k], *tankStates[k]);
+    }
+    const std::array<CoilExchange, tankBankSize> solarCoils = coilOutletTemperatures(
+        solarCoilRequests(configs, inputs, tankStates, work, std::make_index_sequence<tankBankSize>{}));
+    for (std::size_t k = 0; k < tankBankSize; ++k) {
+        *outputs[k] = exchangePart(configs[k], inputs[k], *tankStates[k], work[k], solarCoils[k]);
+    }
 }
 
 }  // namespace tervalo

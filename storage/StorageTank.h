@@ -36,6 +36,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace tervalo {
 
@@ -138,6 +139,25 @@ CoilExchange coilOutletTemperature(double inletTemperature, double massFlow,
                                    double fluidHeatCapacity, double transferCoefficient,
                                    double zoneTemperature, double nodeTemperature);
 
+// What one coil is given.
+struct CoilRequest {
+    double inletTemperature = 0.0;     // fluid entering the coil, degC
+    double massFlow = 0.0;             // kg/s
+    double fluidHeatCapacity = 0.0;    // J/(kg K)
+    double transferCoefficient = 0.0;  // UA, W/K
+    double zoneTemperature = 0.0;      // tank temperature the coil sees, degC
+    double nodeTemperature = 0.0;      // the coil's node: the outlet without flow, degC
+};
+
+// Tanks advanced together by computeStorageTanks.
+inline constexpr std::size_t tankBankSize = 4;
+
+// Four coils at once, each the same as coilOutletTemperature bit for bit:
+// their outlet iterations run side by side in pairs of lanes, so that the
+// processor works on four chains of dependent divisions and logarithms at
+// the same time instead of one after another.
+std::array<CoilExchange, tankBankSize> coilOutletTemperatures(const std::array<CoilRequest, tankBankSize>& coils);
+
 // Loads the initial node temperatures: the one way a tank starts a run.
 void resetStorageTank(TankState& tankState,
                       const std::array<double, tankNodeCount>& initialTemperatures = initialTankTemperatures);
@@ -149,5 +169,13 @@ std::array<double, tankNodeCount> tankNodeVolumes(const TankConfig& config);
 // Advances the tank by one step from its node temperatures.
 TankOutputs computeStorageTank(const TankConfig& config, const TankInputs& inputs,
                                TankState& tankState);
+
+// Four independent tanks advanced by one step, each the same as
+// computeStorageTank bit for bit: every draw-off first, then the four solar
+// coils together (coilOutletTemperatures), then every node balance.
+void computeStorageTanks(const std::array<TankConfig, tankBankSize>& configs,
+                         const std::array<TankInputs, tankBankSize>& inputs,
+                         const std::array<TankState*, tankBankSize>& tankStates,
+                         const std::array<TankOutputs*, tankBankSize>& outputs);
 
 }  // namespace tervalo

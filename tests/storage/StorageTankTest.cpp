@@ -830,5 +830,147 @@ INSTANTIATE_TEST_SUITE_P(
         InversionCase{"NewInversionBelowIsLeft", {55.0, 60.0, 40.0, 70.0}, {55.0, 50.0, 50.0, 70.0}}),
     [](const auto& info) { return info.param.name; });
 
+// ---------------------------------------------------------------------------
+// Four coils and four tanks together: each lane the same as alone
+
+void expectSameExchange(const CoilExchange& together, const CoilExchange& alone, std::size_t lane) {
+    EXPECT_TRUE(tervalo::testing::sameBits(together.outletTemperature, alone.outletTemperature)) << "lane " << lane;
+    EXPECT_TRUE(tervalo::testing::sameBits(together.heat, alone.heat)) << "lane " << lane;
+    EXPECT_EQ(together.passes, alone.passes) << "lane " << lane;
+}
+
+CoilExchange aloneCoil(const CoilRequest& c) {
+    return coilOutletTemperature(c.inletTemperature, c.massFlow, c.fluidHeatCapacity, c.transferCoefficient,
+                                 c.zoneTemperature, c.nodeTemperature);
+}
+
+struct CoilLanesCase {
+    std::string name;
+    std::array<CoilRequest, tankBankSize> coils;
+};
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const CoilLanesCase& c, std::ostream* os) { *os << c.name; }
+
+class CoilsTogether : public ::testing::TestWithParam<CoilLanesCase> {};
+
+TEST_P(CoilsTogether, EveryLaneIsTheLoneCoil) {
+    const std::array<CoilRequest, tankBankSize>& coils = GetParam().coils;
+    const std::array<CoilExchange, tankBankSize> together = coilOutletTemperatures(coils);
+    for (std::size_t lane = 0; lane < tankBankSize; ++lane) {
+        expectSameExchange(together[lane], aloneCoil(coils[lane]), lane);
+    }
+}
+
+constexpr CoilRequest solarExample{60.0, 0.05, 3800.0, 350.0, 20.0, 21.0};     // six passes
+constexpr CoilRequest fedColder{30.0, 0.2, 3800.0, 350.0, 40.0, 39.0};         // five passes
+constexpr CoilRequest clampedWarm{60.0, 0.0051778, 3800.0, 350.0, 20.0, 21.0}; // stops at the zone
+constexpr CoilRequest clampedCold{20.0, 0.0051778, 3800.0, 350.0, 60.0, 59.0};
+constexpr CoilRequest noFlow{60.0, 0.0, 3800.0, 350.0, 20.0, 42.5};
+constexpr CoilRequest negativeFlow{60.0, -0.1, 3800.0, 350.0, 20.0, 42.5};
+constexpr CoilRequest nanFlow{60.0, nan, 3800.0, 350.0, 20.0, 42.5};
+constexpr CoilRequest inletAtZone{45.0, 0.05, 3800.0, 350.0, 45.0, 42.5};
+constexpr CoilRequest nanInlet{nan, 0.05, 3800.0, 350.0, 20.0, 42.5};
+constexpr CoilRequest bigFlow{80.0, 2.0, 3800.0, 50.0, 15.0, 16.0};             // one or two passes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoilsTogether,
+    ::testing::Values(
+        CoilLanesCase{"AllIdle", {noFlow, noFlow, noFlow, noFlow}},
+        CoilLanesCase{"OneLaneIterates", {noFlow, solarExample, noFlow, noFlow}},
+        CoilLanesCase{"LastLaneIteratesAlone", {negativeFlow, nanFlow, inletAtZone, fedColder}},
+        CoilLanesCase{"DifferentPassCounts", {solarExample, fedColder, bigFlow, clampedWarm}},
+        CoilLanesCase{"ClampedBothWays", {clampedCold, clampedWarm, clampedCold, clampedWarm}},
+        CoilLanesCase{"NaNInletBesideOthers", {nanInlet, solarExample, noFlow, fedColder}},
+        CoilLanesCase{"SameCoilInEveryLane", {solarExample, solarExample, solarExample, solarExample}}),
+    [](const auto& info) { return info.param.name; });
+
+// Many coils drawn at random, of every kind above, against the lone coil.
+TEST(CoilsTogether, RandomLanesAreTheLoneCoils) {
+    std::mt19937_64 random(20261224);
+    std::uniform_real_distribution<double> temperature(-10.0, 130.0);
+    std::uniform_real_distribution<double> flow(0.0, 0.5);
+    std::uniform_real_distribution<double> coefficient(1.0, 2000.0);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int draw = 0; draw < 5000; ++draw) {
+        std::array<CoilRequest, tankBankSize> coils;
+        for (CoilRequest& coil : coils) {
+            coil = {temperature(random), flow(random), 3800.0, coefficient(random), temperature(random),
+                    temperature(random)};
+            switch (kind(random)) {
+                case 0: coil.massFlow = 0.0; break;
+                case 1: coil.massFlow = -coil.massFlow; break;
+                case 2: coil.zoneTemperature = coil.inletTemperature; break;
+                case 3: coil.massFlow = coil.massFlow / 1000.0; break;  // reaches the clamp
+                default: break;
+            }
+        }
+        const std::array<CoilExchange, tankBankSize> together = coilOutletTemperatures(coils);
+        for (std::size_t lane = 0; lane < tankBankSize; ++lane) {
+            expectSameExchange(together[lane], aloneCoil(coils[lane]), lane);
+        }
+        if (::testing::Test::HasFailure()) {
+            FAIL() << "draw " << draw;
+        }
+    }
+}
+
+// Four tanks of different make advanced together for a day of changing
+// draw-off, coil flow and heating, against the same four advanced alone.
+TEST(StorageTanksTogether, EachTankIsTheLoneTank) {
+    std::array<TankCall, tankBankSize> tanks;
+    tanks[1].config.volume = 0.3;
+    tanks[1].config.backupCoilHeightFraction = 0.3;  // two zones
+    tanks[1].config.backupCoilTransferCoefficient = 400.0;
+    tanks[2].config.volume = 0.5;
+    tanks[2].config.backupCoilHeightFraction = 0.2;
+    tanks[2].config.upperZoneVolumeFraction = 1e-5;  // too thin: widened
+    tanks[3].config.solarCoilHeightFraction = 0.1;   // within node 1
+    tanks[3].config.lossCoefficient = 3.0;
+
+    std::array<TankState, tankBankSize> together;
+    std::array<TankState, tankBankSize> alone;
+    for (std::size_t k = 0; k < tankBankSize; ++k) {
+        resetStorageTank(together[k]);
+        resetStorageTank(alone[k]);
+    }
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int step = 0; step < 1440; ++step) {
+        std::array<TankConfig, tankBankSize> configs;
+        std::array<TankInputs, tankBankSize> inputs;
+        for (std::size_t k = 0; k < tankBankSize; ++k) {
+            configs[k] = tanks[k].config;
+            inputs[k] = tanks[k].inputs;
+            inputs[k].drawFlow = unit(random) < 0.3 ? 0.2 * unit(random) : 0.0;
+            inputs[k].solarFlow = (step / 120) % 2 == 0 ? 0.05 * unit(random) : 0.0;
+            inputs[k].solarInletTemperature = 20.0 + 60.0 * unit(random);
+            inputs[k].backupFlow = unit(random) < 0.2 ? 0.1 : 0.0;
+            inputs[k].heaterPowers[2] = unit(random) < 0.2 ? 2000.0 : 0.0;
+            inputs[k].carriedDrawVolume = unit(random) < 0.05 ? 0.01 : 0.0;
+        }
+        std::array<TankOutputs, tankBankSize> outputsTogether;
+        computeStorageTanks(configs, inputs, {&together[0], &together[1], &together[2], &together[3]},
+                            {&outputsTogether[0], &outputsTogether[1], &outputsTogether[2], &outputsTogether[3]});
+        for (std::size_t k = 0; k < tankBankSize; ++k) {
+            const TankOutputs outputsAlone = computeStorageTank(configs[k], inputs[k], alone[k]);
+            const TankOutputs& a = outputsTogether[k];
+            SCOPED_TRACE("step " + std::to_string(step) + ", tank " + std::to_string(k + 1));
+            expectSameBits(a.nodeTemperatures, outputsAlone.nodeTemperatures);
+            expectSameBits(together[k].stepStartTemperatures, alone[k].stepStartTemperatures);
+            EXPECT_EQ(together[k].drawOffSubSteps, alone[k].drawOffSubSteps);
+            for (const auto field : {&TankOutputs::hotOutletTemperature, &TankOutputs::solarCoilOutletTemperature,
+                                     &TankOutputs::solarCoilFlow, &TankOutputs::remainingDrawVolume,
+                                     &TankOutputs::drawHeatFlow, &TankOutputs::solarCoilHeatFlow,
+                                     &TankOutputs::backupHeatFlow, &TankOutputs::lossHeatFlow}) {
+                EXPECT_TRUE(tervalo::testing::sameBits(a.*field, outputsAlone.*field));
+            }
+        }
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tervalo
