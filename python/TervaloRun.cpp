@@ -296,15 +296,18 @@ py::array_t<T> toArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
 // not null, computed beforehand). Failures raise, their message after
 // `prefix`; a Ctrl-C raises KeyboardInterrupt and a set `cancel` Cancelled.
 // Returns what the run's observer kept: meter rows every `every` steps (0:
-// none) and the warnings.
+// none) and the warnings. Without `audit` the summary's audit is left out,
+// and its work each step.
 std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const PythonReferenceYear* year,
                                             const PythonWeather* weather, const PythonDrawProfile* drawProfile,
                                             CancelToken* cancel, const py::object& inputText, long every,
-                                            runner::RunSummary& summary, const std::string& prefix) {
+                                            runner::RunSummary& summary, const std::string& prefix,
+                                            bool audit = true) {
     if (run.inputPath == "-") {
         throw py::value_error("input '-': standard input is not read from Python; give a path");
     }
     runner::CaseInput input;
+    input.audit = audit;
     std::ifstream file;
     std::istringstream text;
     std::optional<PythonWeather> own;
@@ -447,7 +450,9 @@ py::tuple runVariant(const PythonPlan& plan, long number, const PythonCase& run,
     result.run = run.run;
     const std::string prefix = plan.plan.describe(result.variant) + ": ";
     result.warnings =
-        runPrepared(result.run, year, weather, drawProfile, cancel, inputText, 0, result.summary, prefix)->warnings();
+        runPrepared(result.run, year, weather, drawProfile, cancel, inputText, 0, result.summary, prefix,
+                    false)  // a sweep's row shows no audit
+            ->warnings();
     std::ostringstream row;
     runner::SweepCsvWriter(row, plan.plan).writeRow(result);
     std::vector<std::string> warnings;
