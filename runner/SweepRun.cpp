@@ -345,6 +345,28 @@ Status SharedInputs::load(const RunCase& run, std::istream* standardInput, unsig
 
 const InputSeries& SharedInputs::series(const RunCase& run) const { return *find(run)->series; }
 
+Status SharedInputs::loadDrawProfile(const std::string& path) {
+    if (drawProfile(path) != nullptr) {
+        return Status::success();
+    }
+    DrawProfile profile{path, {}};
+    Status status = readDrawProfileFile(path, profile.flow);
+    if (!status.ok()) {
+        return status;
+    }
+    drawProfiles_.push_back(std::move(profile));
+    return Status::success();
+}
+
+const loads::DrawFlowSeries* SharedInputs::drawProfile(const std::string& path) const {
+    for (const DrawProfile& profile : drawProfiles_) {
+        if (profile.path == path) {
+            return &profile.flow;
+        }
+    }
+    return nullptr;
+}
+
 Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
                        const std::atomic<bool>* cancel, Simulation& simulation, long number,
                        VariantResult& result) {
@@ -363,6 +385,7 @@ Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedI
     CaseInput input;
     input.simulation = &simulation;
     input.audit = false;  // no table of the sweep shows it
+    input.drawProfile = inputs.drawProfile(drawProfilePath(run.building));  // read once, or null
     if (weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
         input.source =
@@ -431,13 +454,18 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
             (void)applyVariant(plan, variant, base, run);
             outcome.status = inputs.load(run, settings.standardInput, workerCount(settings.jobs));
             // Each draw-off source built once now, so that a bad profile file
-            // stops the sweep before it starts.
+            // stops the sweep before it starts; a profile file is read once
+            // for all the variants.
             if (outcome.status.ok() &&
                 replacesDrawOff(run.building, run.resolvedBuilding, !run.inputPath.empty()) &&
                 std::find(draws.begin(), draws.end(), run.building.draw) == draws.end()) {
-                std::unique_ptr<DrawOffProfile> drawOff;
-                outcome.status = makeDrawOffProfile(run.building, run.resolvedBuilding.description,
-                                                    run.parameters, drawOff);
+                if (const std::string path = drawProfilePath(run.building); !path.empty()) {
+                    outcome.status = inputs.loadDrawProfile(path);
+                } else {
+                    std::unique_ptr<DrawOffProfile> drawOff;
+                    outcome.status = makeDrawOffProfile(run.building, run.resolvedBuilding.description,
+                                                        run.parameters, drawOff);
+                }
                 draws.push_back(run.building.draw);
             }
             if (!outcome.status.ok()) {

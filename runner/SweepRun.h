@@ -9,7 +9,8 @@
 // Inputs shared by variants are computed once into an immutable series and
 // read by every worker through a source over it: the reference year once
 // per distinct site (525,600 steps, 25 MB; past precomputedYearLimit sites
-// the year's tables only), an input file once per path.
+// the year's tables only), an input file and a draw-off profile file once
+// per path.
 // A worker may run ahead of the oldest result not yet handed over by at most
 // a window of a few variants per worker, so memory stays flat in the number
 // of variants.
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "loads/DrawProfile.h"
 #include "runner/ReferenceYear.h"
 #include "runner/Simulation.h"
 #include "runner/Summary.h"
@@ -104,6 +106,12 @@ public:
     // The weather of `run` (with a weather file), loaded before.
     const Weather& weather(const RunCase& run) const;
 
+    // Reads the draw-off profile file `path` unless an earlier case did.
+    Status loadDrawProfile(const std::string& path);
+
+    // The profile file `path` as read before, or null for one not read.
+    const loads::DrawFlowSeries* drawProfile(const std::string& path) const;
+
     // The reference draw-off that a weather file's runs draw unless a
     // draw-off source replaces it.
     const ReferenceDrawOff& referenceDrawOff() const { return referenceDrawOff_; }
@@ -116,6 +124,11 @@ private:
     const Weather* findWeather(const RunCase& run) const;
 
     std::vector<Weather> weathers_;
+    struct DrawProfile {
+        std::string path;              // the profile file as the case names it
+        loads::DrawFlowSeries flow;    // its flows, l/h per step
+    };
+    std::vector<DrawProfile> drawProfiles_;
     ReferenceDrawOff referenceDrawOff_;
     std::vector<std::string> warnings_;
 

@@ -1,7 +1,8 @@
 // Sweeps: a plan's variants in their documented order and with the exact
 // decimals of a range; every bad variant refused before anything runs, with
 // the variant, its line and the column; each variant's run the same bits as
-// the run loop on its own; results in plan order whatever the workers do;
+// the run loop on its own; a draw-off profile file read once for all the
+// variants; results in plan order whatever the workers do;
 // shards that join back into the whole table byte for byte; cancellation.
 #include "runner/SweepRun.h"
 
@@ -12,6 +13,7 @@
 #endif
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -312,6 +314,46 @@ TEST(RunSweep, AnInputFileWithParameterColumnsRunsAsItsOwnSource) {
         EXPECT_EQ(result.summary.collectorArea, 40.0);
     }
     EXPECT_FALSE(results[0].summary.months.empty());
+}
+
+TEST(RunSweep, ADrawOffProfileFileIsReadOnceForAllItsVariants) {
+    // Two days of a profile that draws at every quarter hour.
+    const std::string path = ::testing::TempDir() + "sweep-profile.csv";
+    {
+        std::ofstream file(path);
+        file << "time,buildingDrawFlow\n";
+        for (long step = 0; step < testSteps; ++step) {
+            file << step * stepSeconds << ',' << (step % 15 == 0 ? 900 : 20) << '\n';
+        }
+    }
+    RunCase base;
+    base.steps = testSteps;
+    base.building.draw = path;
+    const SweepPlan plan = axesPlan({"collectorArea=20,60"});
+    // Each variant run on its own first, reading the file itself.
+    std::vector<RunSummary> alone;
+    for (long number = 1; number <= plan.size(); ++number) {
+        Variant variant;
+        plan.variant(number, variant);
+        RunCase run;
+        ASSERT_TRUE(applyVariant(plan, variant, base, run).ok());
+        ASSERT_TRUE(simulateCase(run, {}, {}, alone.emplace_back()).ok());
+    }
+    // The file gone once the sweep has loaded its inputs: the variants still
+    // run, on the flows read before.
+    std::vector<VariantResult> results;
+    const SweepOutcome outcome = runSweep(plan, base, {.jobs = 2},
+                                          {.start = [&](long) { std::remove(path.c_str()); },
+                                           .row = [&](const VariantResult& result) {
+                                               results.push_back(result);
+                                               return Status::success();
+                                           }});
+    ASSERT_TRUE(outcome.status.ok()) << outcome.status.message;
+    ASSERT_EQ(results.size(), alone.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(results[i].variant.name);
+        expectSameSummary(results[i].summary, alone[i]);
+    }
 }
 
 TEST(RunSweep, ShardsInterleaveAndTheirTablesMergeIntoTheWholeByteForByte) {
