@@ -63,13 +63,17 @@ MeterArray computeMeterPowers(const MeterInputs& inputs) {
     return powers;
 }
 
+// Both loops are unrolled whole: 33 channels are more than the compiler
+// unrolls by itself, and a loop's counting would cost as much as its work.
 void accumulateMeters(const MeterArray& powers, MeterArray& meters) {
+#pragma GCC unroll 33
     for (std::size_t channel = 0; channel < meterCount; ++channel) {
         meters[channel] = (meterStepFactor * powers[channel]) + meters[channel];
     }
 }
 
 void publishMeters(const MeterArray& meters, ExternalOutputs& outputs) {
+#pragma GCC unroll 33
     for (std::size_t channel = 0; channel < meterCount; ++channel) {
         outputs.*outputChannelTable[channel].field = meters[channel];
     }
