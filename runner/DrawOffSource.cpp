@@ -34,31 +34,44 @@ bool DrawOffSource::readDay() {
     long filled = 0;
     const auto take = [&](const SourceRow& row) {
         const long steps = std::min(row.steps, drawOffDaySteps - filled);
-        std::fill_n(cold_.begin() + filled, steps, row.inputs.coldWaterTemperature);
+        std::fill_n(inputs_.begin() + filled, steps, row.inputs);
         filled += steps;
     };
     for (const HeldRow& held : rows_) {
         if (filled == drawOffDaySteps) {
             break;
         }
-        take(held.row);
+        take(held.row);  // a row from the day before; a lent stretch never outlasts its day
     }
     while (filled < drawOffDaySteps && !innerDone_) {
         HeldRow held;
-        if (!inner_.next(held.row, innerStatus_)) {
+        if (const std::span<const ExternalInputs> lent = inner_.nextStretch(drawOffDaySteps - filled);
+            !lent.empty()) {
+            std::copy(lent.begin(), lent.end(), inputs_.begin() + filled);
+            filled += static_cast<long>(lent.size());
+            held.row.steps = static_cast<long>(lent.size());
+            held.lent = true;
+        } else if (!inner_.next(held.row, innerStatus_)) {
             innerDone_ = true;
             break;
+        } else {
+            take(held.row);
         }
         held.where = inner_.where();
-        take(held.row);
         rows_.push_back(std::move(held));
     }
     dayLength_ = filled;
     if (filled == 0) {
         return false;
     }
+    for (long step = 0; step < filled; ++step) {
+        cold_[static_cast<std::size_t>(step)] = inputs_[static_cast<std::size_t>(step)].coldWaterTemperature;
+    }
     profile_.fillDay(firstStep_, std::span<const double>(cold_.data(), static_cast<std::size_t>(filled)),
                      std::span<double>(flow_.data(), static_cast<std::size_t>(filled)));
+    for (long step = 0; step < filled; ++step) {
+        inputs_[static_cast<std::size_t>(step)].buildingDrawFlow = flow_[static_cast<std::size_t>(step)];
+    }
     return true;
 }
 
@@ -68,8 +81,7 @@ bool DrawOffSource::next(SourceRow& row, Status& status) {
         return false;
     }
     HeldRow& held = rows_.front();
-    row.inputs = held.row.inputs;
-    row.inputs.buildingDrawFlow = flow_[static_cast<std::size_t>(dayStep_)];
+    row.inputs = inputs_[static_cast<std::size_t>(dayStep_)];
     if (held.started) {
         row.changes.clear();
     } else {
@@ -84,6 +96,25 @@ bool DrawOffSource::next(SourceRow& row, Status& status) {
     ++dayStep_;
     status = Status::success();
     return true;
+}
+
+std::span<const ExternalInputs> DrawOffSource::nextStretch(long most) {
+    if (dayStep_ == dayLength_ && !readDay()) {
+        return {};  // next() tells the end, or the inner source's failure
+    }
+    HeldRow& held = rows_.front();
+    if (!held.lent) {
+        return {};
+    }
+    const long steps = std::min(most, held.row.steps);
+    const std::span<const ExternalInputs> stretch(inputs_.data() + dayStep_, static_cast<std::size_t>(steps));
+    where_ = held.where;
+    held.row.steps -= steps;
+    if (held.row.steps == 0) {
+        rows_.pop_front();
+    }
+    dayStep_ += steps;
+    return stretch;
 }
 
 }  // namespace tervalo::runner

@@ -8,6 +8,9 @@
 //       yield the day one step at a time: the inner inputs with that flow,
 //       a row's parameter changes with its first step
 //
+// Rows that the inner source lends in stretches are read and lent on as
+// stretches too, the same steps without a call for each.
+//
 // A day is read before it is yielded because a tapping's volume follows the
 // cold water of the step it starts in, and the day's flows are complete only
 // when all of its tappings are known. The inner source's failure comes after
@@ -20,6 +23,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "loads/DrawProfile.h"
 #include "loads/TappingCycle.h"
@@ -68,10 +72,13 @@ private:
 class DrawOffSource : public InputSource {
 public:
     // Neither `inner` nor `profile` is owned; both outlive the source.
-    DrawOffSource(InputSource& inner, DrawOffProfile& profile) : inner_(inner), profile_(profile) {}
+    DrawOffSource(InputSource& inner, DrawOffProfile& profile)
+        : inner_(inner), profile_(profile), inputs_(static_cast<std::size_t>(drawOffDaySteps)) {}
 
     Status open() override { return inner_.open(); }
     bool next(SourceRow& row, Status& status) override;
+    // The rest of a stretch that the inner source lent, with the profile's flows.
+    std::span<const ExternalInputs> nextStretch(long most) override;
     long plannedSteps() const override { return inner_.plannedSteps(); }
     std::string where() const override { return where_; }
 
@@ -80,6 +87,7 @@ private:
         SourceRow row;      // the inner row, its steps those not yet yielded
         std::string where;  // the inner source's position of it
         bool started = false;  // a step of it was yielded, so its changes are done
+        bool lent = false;  // a stretch the inner source lent: row.steps rows of one step, inputs in inputs_
     };
 
     // Reads the next day; false when the inner source has nothing more.
@@ -90,6 +98,7 @@ private:
     std::deque<HeldRow> rows_;                          // inner rows of the day being yielded and beyond
     std::array<double, loads::stepsPerDay> cold_{};    // the day's cold water, degC
     std::array<double, loads::stepsPerDay> flow_{};    // the day's draw-off, l/h
+    std::vector<ExternalInputs> inputs_;                // the day's inputs with that draw-off, a day's room
     long dayLength_ = 0;                                // steps of the day being yielded
     long dayStep_ = 0;                                  // its next step
     long firstStep_ = 0;                                // the day's first step from the start
