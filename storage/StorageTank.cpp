@@ -114,8 +114,13 @@ struct DrawOff {
 inline constexpr double exactRoundTripLowest = 0x1p-511;
 inline constexpr double exactRoundTripHighest = 0x1p+511;
 
+// value in [2^-511, 2^511], told by one unsigned comparison of its bit
+// pattern: positive doubles are ordered as their patterns, and a negative
+// double, -0, a NaN or an infinity lies outside the range either way.
 bool withinExactRoundTrip(double value) {
-    return value >= exactRoundTripLowest && value <= exactRoundTripHighest;
+    constexpr std::uint64_t lowest = std::bit_cast<std::uint64_t>(exactRoundTripLowest);
+    constexpr std::uint64_t highest = std::bit_cast<std::uint64_t>(exactRoundTripHighest);
+    return std::bit_cast<std::uint64_t>(value) - lowest <= highest - lowest;
 }
 
 // The part of the guard that a call fixes: the volumes and the cold water.
