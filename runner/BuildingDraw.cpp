@@ -139,29 +139,30 @@ Status readDrawProfileFile(const std::string& path, loads::DrawFlowSeries& flow)
     return Status::success();
 }
 
-Status makeDrawOffProfile(const BuildingDrawOptions& options, const loads::BuildingDescription& building,
-                          const Parameters& initial, std::unique_ptr<DrawOffProfile>& profile) {
+namespace {
+
+loads::DrawSource drawSourceOf(const BuildingDrawOptions& options) {
+    return options.draw.empty() ? loads::DrawSource{} : loads::parseDrawSource(options.draw).source;
+}
+
+}  // namespace
+
+bool drawOffIsSeries(const BuildingDrawOptions& options) {
+    return validateDraw(options).ok() && drawSourceOf(options).kind != loads::DrawSourceKind::tapping;
+}
+
+Status makeDrawOffSeries(const BuildingDrawOptions& options, const loads::BuildingDescription& building,
+                         loads::DrawFlowSeries& flow) {
     Status status = validateDraw(options);
     if (!status.ok()) {
         return status;
     }
-    const loads::DrawSource source =
-        options.draw.empty() ? loads::DrawSource{} : loads::parseDrawSource(options.draw).source;
+    const loads::DrawSource source = drawSourceOf(options);
     switch (source.kind) {
         case loads::DrawSourceKind::reference:
-            profile = std::make_unique<SeriesDrawOff>(loads::scaledReferenceDrawFlow(
-                {.occupants = loads::totalOccupants(building), .litresPerPersonDay = options.litresPerPerson}));
+            flow = loads::scaledReferenceDrawFlow(
+                {.occupants = loads::totalOccupants(building), .litresPerPersonDay = options.litresPerPerson});
             return Status::success();
-        case loads::DrawSourceKind::tapping: {
-            loads::TappingOptions tapping{.profile = source.tapping,
-                                          .dwellings = static_cast<double>(std::lround(loads::totalDwellings(building))),
-                                          .tapSetpointTemperature = initial.tapSetpointTemperature};
-            if (options.seed) {
-                tapping.seed = *options.seed;
-            }
-            profile = std::make_unique<TappingDrawOff>(tapping);
-            return Status::success();
-        }
         case loads::DrawSourceKind::stochastic: {
             loads::StochasticOptions stochastic;
             stochastic.dwellingOccupants = loads::occupantsByDwelling(building);
@@ -169,20 +170,41 @@ Status makeDrawOffProfile(const BuildingDrawOptions& options, const loads::Build
             if (options.seed) {
                 stochastic.seed = *options.seed;
             }
-            profile = std::make_unique<SeriesDrawOff>(loads::stochasticDrawFlow(stochastic));
+            flow = loads::stochasticDrawFlow(stochastic);
             return Status::success();
         }
-        case loads::DrawSourceKind::file: {
-            loads::DrawFlowSeries flow;
-            status = readDrawProfileFile(source.path, flow);
-            if (!status.ok()) {
-                return status;
-            }
-            profile = std::make_unique<SeriesDrawOff>(std::move(flow));
-            return Status::success();
-        }
+        case loads::DrawSourceKind::file:
+            return readDrawProfileFile(source.path, flow);
+        case loads::DrawSourceKind::tapping:
+            break;
     }
-    return Status{runner::StatusCode::internalError, "unknown draw-off source"};
+    return Status{runner::StatusCode::internalError, "the draw-off is no series computed beforehand"};
+}
+
+Status makeDrawOffProfile(const BuildingDrawOptions& options, const loads::BuildingDescription& building,
+                          const Parameters& initial, std::unique_ptr<DrawOffProfile>& profile) {
+    Status status = validateDraw(options);
+    if (!status.ok()) {
+        return status;
+    }
+    const loads::DrawSource source = drawSourceOf(options);
+    if (source.kind == loads::DrawSourceKind::tapping) {
+        loads::TappingOptions tapping{.profile = source.tapping,
+                                      .dwellings = static_cast<double>(std::lround(loads::totalDwellings(building))),
+                                      .tapSetpointTemperature = initial.tapSetpointTemperature};
+        if (options.seed) {
+            tapping.seed = *options.seed;
+        }
+        profile = std::make_unique<TappingDrawOff>(tapping);
+        return Status::success();
+    }
+    loads::DrawFlowSeries flow;
+    status = makeDrawOffSeries(options, building, flow);
+    if (!status.ok()) {
+        return status;
+    }
+    profile = std::make_unique<SeriesDrawOff>(std::move(flow));
+    return Status::success();
 }
 
 }  // namespace tervalo::runner

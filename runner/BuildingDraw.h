@@ -81,6 +81,17 @@ std::string drawProfilePath(const BuildingDrawOptions& options);
 // why not: a file failure, or bad input naming the file and the line.
 Status readDrawProfileFile(const std::string& path, loads::DrawFlowSeries& flow);
 
+// Whether the draw-off that `options` names is a series computed before the
+// run, the same flows for every run with the same options and building (the
+// reference draw-off, the stochastic events, a profile file). The tapping
+// cycles are not: a tapping's volume follows the cold water of its step.
+bool drawOffIsSeries(const BuildingDrawOptions& options);
+
+// That series for `building`, the flows of makeDrawOffProfile's profile;
+// reads a profile file.
+Status makeDrawOffSeries(const BuildingDrawOptions& options, const loads::BuildingDescription& building,
+                         loads::DrawFlowSeries& flow);
+
 // The draw-off profile that `options.draw` names, for `building` and the
 // parameters the run starts with (the tap set-point); reads a profile file.
 // `draw` empty asks for the reference draw-off.

@@ -44,15 +44,20 @@ public:
     virtual void fillDay(long firstStep, std::span<const double> coldWater, std::span<double> flow) = 0;
 };
 
-// A profile computed beforehand, repeated when the run is longer.
+// A profile computed beforehand, repeated when the run is longer: its own,
+// or one that a host keeps for many runs and that outlives this one.
 class SeriesDrawOff : public DrawOffProfile {
 public:
-    explicit SeriesDrawOff(loads::DrawFlowSeries flow) : flow_(std::move(flow)) {}
+    explicit SeriesDrawOff(loads::DrawFlowSeries flow) : own_(std::move(flow)), flow_(own_) {}
+    explicit SeriesDrawOff(std::span<const double> shared) : flow_(shared) {}
+    SeriesDrawOff(const SeriesDrawOff&) = delete;
+    SeriesDrawOff& operator=(const SeriesDrawOff&) = delete;
 
     void fillDay(long firstStep, std::span<const double> coldWater, std::span<double> flow) override;
 
 private:
-    loads::DrawFlowSeries flow_;  // l/h per step, at least one step
+    loads::DrawFlowSeries own_;     // the series when it is its own
+    std::span<const double> flow_;  // l/h per step, at least one step: own_ or the shared series
 };
 
 // The tapping cycles of every dwelling, each tapping's volume set by the cold

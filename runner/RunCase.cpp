@@ -119,8 +119,10 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     std::unique_ptr<DrawOffProfile> drawOff;
     const bool inputFile = input.stream != nullptr || (input.source != nullptr && input.sourceIsInputFile);
     if (replacesDrawOff(run.building, run.resolvedBuilding, inputFile)) {
-        if (input.drawProfile != nullptr && !drawProfilePath(run.building).empty()) {
-            drawOff = std::make_unique<SeriesDrawOff>(*input.drawProfile);
+        if (input.drawSeries != nullptr) {
+            drawOff = std::make_unique<SeriesDrawOff>(std::span<const double>(*input.drawSeries));
+        } else if (input.drawProfile != nullptr && !drawProfilePath(run.building).empty()) {
+            drawOff = std::make_unique<SeriesDrawOff>(std::span<const double>(*input.drawProfile));
         } else if (Status status = makeDrawOffProfile(run.building, run.resolvedBuilding.description, run.parameters,
                                                       drawOff);
                    !status.ok()) {

@@ -80,6 +80,8 @@ struct CaseInput {
     const ReferenceYear* year = nullptr;        // the reference year of run.site, or null
     const loads::DrawFlowSeries* drawProfile = nullptr;  // the profile file of run.building.draw read
                                                           // beforehand (readDrawProfileFile), or null
+    const loads::DrawFlowSeries* drawSeries = nullptr;   // the draw-off series of run.building computed
+                                                          // beforehand (makeDrawOffSeries), or null
     // A host that runs many cases over inputs it shares (a sweep) gives its
     // own source over them instead of any of the above, and its model:
     InputSource* source = nullptr;                    // the host's source; null: one of the above
@@ -97,8 +99,8 @@ struct CaseInput {
 // calendar). When `cancel` is set during the run, the run stops before its
 // next input row (or, over a sweep's shared series, before its next stretch
 // of at most a day's rows) and the status says it was cancelled. Opens no file but
-// the draw-off profile that run.building names, unless input.drawProfile
-// holds it.
+// the draw-off profile that run.building names, unless input.drawProfile or
+// input.drawSeries holds it.
 Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
                     RunSummary& summary, const std::atomic<bool>* cancel = nullptr);
 

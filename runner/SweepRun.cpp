@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "runner/BuildingDraw.h"
 #include "runner/InputFile.h"
@@ -386,6 +387,7 @@ Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedI
     input.simulation = &simulation;
     input.audit = false;  // no table of the sweep shows it
     input.drawProfile = inputs.drawProfile(drawProfilePath(run.building));  // read once, or null
+    input.drawSeries = inputs.drawSeries(run);                              // shared, or null
     if (weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
         input.source =
@@ -403,6 +405,100 @@ Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedI
         return Status{status.code, plan.describe(result.variant) + ": " + status.message};
     }
     return Status::success();
+}
+
+namespace {
+
+// Distinct draw-off series a sweep keeps count of while it looks through its
+// variants, so that the count stays cheap in a plan of many buildings.
+constexpr std::size_t drawSeriesNoted = 4 * sharedDrawSeriesLimit;
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool sameBuilding(const loads::BuildingDescription& a, const loads::BuildingDescription& b) {
+    for (std::size_t type = 0; type < a.dwellings.size(); ++type) {
+        if (!sameBits(a.dwellings[type], b.dwellings[type]) || !sameBits(a.occupants[type], b.occupants[type])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether `run` draws a series computed beforehand that the sweep may share.
+bool drawsSharedSeries(const RunCase& run) {
+    return replacesDrawOff(run.building, run.resolvedBuilding, !run.inputPath.empty()) &&
+           drawOffIsSeries(run.building) && drawProfilePath(run.building).empty();
+}
+
+}  // namespace
+
+const SharedInputs::DrawSeries* SharedInputs::findDrawSeries(const RunCase& run) const {
+    if (!drawsSharedSeries(run)) {
+        return nullptr;
+    }
+    for (const DrawSeries& entry : drawSeries_) {
+        if (entry.options.draw == run.building.draw &&
+            sameBits(entry.options.litresPerPerson, run.building.litresPerPerson) &&
+            entry.options.seed == run.building.seed && sameBuilding(entry.building, run.resolvedBuilding.description)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+SharedInputs::DrawSeries* SharedInputs::findDrawSeries(const RunCase& run) {
+    return const_cast<DrawSeries*>(std::as_const(*this).findDrawSeries(run));
+}
+
+void SharedInputs::noteDrawSeries(const RunCase& run) {
+    if (!drawsSharedSeries(run)) {
+        return;
+    }
+    if (DrawSeries* entry = findDrawSeries(run); entry != nullptr) {
+        ++entry->variants;
+    } else if (drawSeries_.size() < drawSeriesNoted) {
+        drawSeries_.push_back({run.building, run.resolvedBuilding.description, 1, false, {}});
+    }
+}
+
+Status SharedInputs::computeDrawSeries(unsigned workers) {
+    std::vector<DrawSeries> shared;
+    for (DrawSeries& entry : drawSeries_) {
+        if (entry.variants >= 2 && shared.size() < sharedDrawSeriesLimit) {
+            shared.push_back(std::move(entry));
+        }
+    }
+    drawSeries_ = std::move(shared);
+    // Each series on its own thread, as many at once as there are workers.
+    std::vector<Status> statuses(drawSeries_.size());
+    std::atomic<std::size_t> next{0};
+    const auto compute = [&] {
+        for (std::size_t i = next++; i < drawSeries_.size(); i = next++) {
+            DrawSeries& entry = drawSeries_[i];
+            statuses[i] = makeDrawOffSeries(entry.options, entry.building, entry.flow);
+            entry.computed = statuses[i].ok();
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t count = std::min<std::size_t>(std::max(workers, 1u), drawSeries_.size());
+    for (std::size_t thread = 1; thread < count; ++thread) {
+        threads.emplace_back(compute);
+    }
+    compute();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const Status& status : statuses) {
+        if (!status.ok()) {
+            return status;
+        }
+    }
+    return Status::success();
+}
+
+const loads::DrawFlowSeries* SharedInputs::drawSeries(const RunCase& run) const {
+    const DrawSeries* entry = findDrawSeries(run);
+    return entry != nullptr && entry->computed ? &entry->flow : nullptr;
 }
 
 long shardSize(long planSize, const Shard& shard) {
@@ -472,6 +568,11 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
                 outcome.status.message = plan.describe(variant) + ": " + outcome.status.message;
                 return outcome;
             }
+            inputs.noteDrawSeries(run);
+        }
+        outcome.status = inputs.computeDrawSeries(workerCount(settings.jobs));
+        if (!outcome.status.ok()) {
+            return outcome;
         }
     }
     if (callbacks.warn) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "loads/DrawProfile.h"
+#include "runner/BuildingDraw.h"
 #include "runner/ReferenceYear.h"
 #include "runner/Simulation.h"
 #include "runner/Summary.h"
@@ -55,6 +56,10 @@ struct InputSeries {
 // (25 MB each); further sites share the year's small tables instead and
 // compute each step's inputs as the run goes.
 inline constexpr std::size_t precomputedYearLimit = 16;
+
+// Draw-off series (4 MB each) that a sweep computes once for the variants
+// that share them; further ones are computed by each variant.
+inline constexpr std::size_t sharedDrawSeriesLimit = 16;
 
 // A source over a shared series: what CsvSource or ReferenceYearSource yields
 // over the same input, read from memory.
@@ -112,6 +117,17 @@ public:
     // The profile file `path` as read before, or null for one not read.
     const loads::DrawFlowSeries* drawProfile(const std::string& path) const;
 
+    // Notes the draw-off series of `run` (makeDrawOffSeries; not a profile
+    // file's, which loadDrawProfile keeps) while the variants are looked
+    // through; computeDrawSeries() then computes, on `workers` threads, the
+    // series that two variants or more share, at most sharedDrawSeriesLimit
+    // of them. The others are computed by each variant, as a run alone does.
+    void noteDrawSeries(const RunCase& run);
+    Status computeDrawSeries(unsigned workers);
+
+    // The series of `run` computed before, or null.
+    const loads::DrawFlowSeries* drawSeries(const RunCase& run) const;
+
     // The reference draw-off that a weather file's runs draw unless a
     // draw-off source replaces it.
     const ReferenceDrawOff& referenceDrawOff() const { return referenceDrawOff_; }
@@ -129,6 +145,16 @@ private:
         loads::DrawFlowSeries flow;    // its flows, l/h per step
     };
     std::vector<DrawProfile> drawProfiles_;
+    struct DrawSeries {
+        BuildingDrawOptions options;          // the draw, its litres per person and seed
+        loads::BuildingDescription building;  // the building drawing it
+        long variants = 0;                    // variants that run with it
+        bool computed = false;                // `flow` holds the series
+        loads::DrawFlowSeries flow;           // l/h per step
+    };
+    DrawSeries* findDrawSeries(const RunCase& run);
+    const DrawSeries* findDrawSeries(const RunCase& run) const;
+    std::vector<DrawSeries> drawSeries_;
     ReferenceDrawOff referenceDrawOff_;
     std::vector<std::string> warnings_;
 

@@ -2,7 +2,7 @@
 // decimals of a range; every bad variant refused before anything runs, with
 // the variant, its line and the column; each variant's run the same bits as
 // the run loop on its own; a draw-off profile file read once for all the
-// variants; results in plan order whatever the workers do;
+// variants, a draw-off series computed once for those that share it; results in plan order whatever the workers do;
 // shards that join back into the whole table byte for byte; cancellation.
 #include "runner/SweepRun.h"
 
@@ -353,6 +353,37 @@ TEST(RunSweep, ADrawOffProfileFileIsReadOnceForAllItsVariants) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(results[i].variant.name);
         expectSameSummary(results[i].summary, alone[i]);
+    }
+}
+
+TEST(RunSweep, VariantsThatShareADrawOffSeriesGetTheBitsOfTheirOwnRuns) {
+    // Per draw, two collector areas that share a series, and a building of
+    // its own. The tapping cycles follow the run's cold water and are never
+    // shared; the other draws are.
+    RunCase base;
+    base.steps = testSteps;
+    base.building.seed = 7;
+    for (const char* draw : {"stochastic", "reference", "tapping:M"}) {
+        base.building.draw = draw;
+        const SweepPlan plan = axesPlan({"occupants=1,2,3,4;2,2,2,2", "collectorArea=20,60"});
+        std::vector<RunSummary> alone;
+        for (long number = 1; number <= plan.size(); ++number) {
+            Variant variant;
+            plan.variant(number, variant);
+            RunCase run;
+            ASSERT_TRUE(applyVariant(plan, variant, base, run).ok());
+            ASSERT_TRUE(simulateCase(run, {}, {}, alone.emplace_back()).ok());
+        }
+        const std::vector<VariantResult> results = sweep(plan, base, 3);
+        ASSERT_EQ(results.size(), alone.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(std::string(draw) + " " + results[i].variant.name);
+            expectSameSummary(results[i].summary, alone[i]);
+        }
+        // The two buildings draw differently.
+        EXPECT_FALSE(sameBits(results[0].summary.totals[Channel::tankDrawEnergyTotal],
+                              results[2].summary.totals[Channel::tankDrawEnergyTotal]))
+            << draw;
     }
 }
 
