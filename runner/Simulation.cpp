@@ -24,11 +24,9 @@ void report(const std::vector<ParameterWarning>& warnings, const std::string& wh
     }
 }
 
-// Whether every input and parameter change of `row` is finite: the model
-// takes any double, but a NaN or an infinity would enter its state and never
-// leave (one NaN draw-off flushes the tanks with cold water in every later
-// step). One test per row, without branches between the six inputs.
-inline bool allFinite(const ExternalInputs& u) {
+// Whether the six inputs of a row are finite, in one test without branches
+// between them.
+bool allFinite(const ExternalInputs& u) {
     return std::isfinite(u.irradianceTotal) & std::isfinite(u.irradianceDiffuse) &
            std::isfinite(u.incidenceAngle) & std::isfinite(u.outdoorTemperature) &
            std::isfinite(u.coldWaterTemperature) & std::isfinite(u.buildingDrawFlow);
@@ -44,6 +42,10 @@ bool allFinite(std::span<const ExternalInputs> rows) {
     return finite;
 }
 
+// Whether every input and parameter change of `row` is finite: the model
+// takes any double, but a NaN or an infinity would enter its state and never
+// leave (one NaN draw-off flushes the tanks with cold water in every later
+// step). One test per row, without branches between the six inputs.
 bool allFinite(const SourceRow& row) {
     bool finite = allFinite(row.inputs);
     for (const ParameterSetting& change : row.changes) {
