@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Compares the speed of the working tree with that of another commit: builds
-# the commit in a temporary git worktree beside this one and the working tree
-# in a build directory of its own, both Release with the same options, then
-# runs the two builds' benchmark in turns on one pinned core and prints each
-# side's median and the ratio (commit time / working-tree time, above 1 when
-# the working tree is faster).
+# Compares the speed of the working tree with that of other commits: builds
+# each commit in a temporary git worktree beside this one and the working
+# tree in a build directory of its own, all Release with the same options,
+# then runs the builds' benchmark in turns on one pinned core (every round
+# runs each build once, in the order given, the working tree last) and
+# prints each build's median and its ratio to the working tree (commit time
+# / working-tree time, above 1 when the working tree is faster).
 #
-#   scripts/bench-compare.sh [-c CORE] [-r ROUNDS] [-f FILTER] COMMIT
+#   scripts/bench-compare.sh [-c CORE] [-r ROUNDS] [-f FILTER] COMMIT [COMMIT ...]
 #
-# CORE defaults to 2, ROUNDS (pairs of runs) to 7, FILTER (a benchmark
-# regular expression) to ModelStepsOfTheReferenceYear, the model-only year.
-# Both builds are removed on exit.
+# CORE defaults to 2, ROUNDS to 7, FILTER (a benchmark regular expression)
+# to ModelStepsOfTheReferenceYear, the model-only year; with a filter that
+# matches several benchmarks, a run's time is their sum. All builds are
+# removed on exit.
 set -euo pipefail
 
 core=2
 rounds=7
 filter='^ModelStepsOfTheReferenceYear/'
-usage() { echo "usage: $0 [-c CORE] [-r ROUNDS] [-f FILTER] COMMIT" >&2; exit 1; }
+usage() { echo "usage: $0 [-c CORE] [-r ROUNDS] [-f FILTER] COMMIT [COMMIT ...]" >&2; exit 1; }
 while getopts "c:r:f:" option; do
     case "$option" in
         c) core="$OPTARG" ;;
@@ -26,20 +28,20 @@ while getopts "c:r:f:" option; do
     esac
 done
 shift $((OPTIND - 1))
-[[ $# -eq 1 ]] || usage
+[[ $# -ge 1 ]] || usage
 
 top="$(git rev-parse --show-toplevel)"
-commit="$(git -C "$top" rev-parse --verify "$1^{commit}")"
-short="$(git -C "$top" rev-parse --short "$commit")"
-scratch="$(mktemp -d "$(dirname "$top")/.bench-compare-$short.XXXXXX")"
-baseline_tree="$scratch/tree"
+scratch="$(mktemp -d "$(dirname "$top")/.bench-compare.XXXXXX")"
+trees=()
 cleanup() {
-    git -C "$top" worktree remove --force "$baseline_tree" >/dev/null 2>&1 || true
+    for tree in "${trees[@]}"; do
+        git -C "$top" worktree remove --force "$tree" >/dev/null 2>&1 || true
+    done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# The same options for both builds: Release (with its link-time
+# The same options for every build: Release (with its link-time
 # optimisation), the benchmarks, nothing else.
 options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF
          -DTERVALO_BUILD_WINDOWS=OFF -DTERVALO_BUILD_BENCH=ON -DTERVALO_BUILD_APP=ON)
@@ -49,9 +51,22 @@ build() {  # source directory, build directory
         cmake --build "$2" -j8 --target tervaloBench >>"$2.log" 2>&1 ||
         { echo "$0: the build of $1 failed; see $2.log" >&2; tail -20 "$2.log" >&2; exit 2; }
 }
-git -C "$top" worktree add --detach "$baseline_tree" "$commit" >/dev/null 2>&1
-build "$baseline_tree" "$scratch/baseline"
+
+names=()
+builds=()
+for commit in "$@"; do
+    full="$(git -C "$top" rev-parse --verify "$commit^{commit}")"
+    short="$(git -C "$top" rev-parse --short "$full")"
+    tree="$scratch/tree-$short"
+    git -C "$top" worktree add --detach "$tree" "$full" >/dev/null 2>&1
+    trees+=("$tree")
+    build "$tree" "$scratch/build-$short"
+    names+=("$short")
+    builds+=("$scratch/build-$short")
+done
 build "$top" "$scratch/current"
+names+=("working-tree")
+builds+=("$scratch/current")
 
 # One run of one build: the benchmark's real time in ms, read from its JSON.
 run() {
@@ -66,19 +81,26 @@ scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 print("%.1f" % sum(b["real_time"] * scale[b["time_unit"]] for b in rows))'
 }
 
-echo "running '$filter' on core $core, $rounds rounds, $short against the working tree" >&2
-baseline_times=()
-current_times=()
+echo "running '$filter' on core $core, $rounds rounds of ${names[*]}" >&2
+times=()  # one line per build, its times in round order
+for ((i = 0; i < ${#builds[@]}; ++i)); do times+=(""); done
 for ((round = 1; round <= rounds; ++round)); do
-    baseline_times+=("$(run "$scratch/baseline")")
-    current_times+=("$(run "$scratch/current")")
-    echo "round $round: $short ${baseline_times[-1]} ms, working tree ${current_times[-1]} ms" >&2
+    line="round $round:"
+    for ((i = 0; i < ${#builds[@]}; ++i)); do
+        t="$(run "${builds[$i]}")"
+        times[$i]="${times[$i]} $t"
+        line="$line ${names[$i]} $t ms,"
+    done
+    echo "${line%,}" >&2
 done
 
-/usr/bin/python3 - "$short" "${baseline_times[*]}" "${current_times[*]}" <<'EOF'
+args=()
+for ((i = 0; i < ${#builds[@]}; ++i)); do args+=("${names[$i]}" "${times[$i]}"); done
+/usr/bin/python3 - "${args[@]}" <<'EOF'
 import statistics, sys
-short, baseline, current = sys.argv[1], sys.argv[2].split(), sys.argv[3].split()
-b = statistics.median(float(t) for t in baseline)
-c = statistics.median(float(t) for t in current)
-print(f"{short}: {b:.1f} ms   working tree: {c:.1f} ms   ratio {b / c:.3f}")
+pairs = list(zip(sys.argv[1::2], sys.argv[2::2]))
+medians = [(name, statistics.median(float(t) for t in times.split())) for name, times in pairs]
+current = medians[-1][1]
+for name, median in medians:
+    print(f"{name}: {median:.1f} ms   ratio to the working tree {median / current:.3f}")
 EOF
