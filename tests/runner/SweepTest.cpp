@@ -250,6 +250,20 @@ void expectSameSummary(const RunSummary& actual, const RunSummary& expected) {
     }
 }
 
+// Every variant of the plan run on its own through simulateCase, as
+// `tervalo run` would run it.
+std::vector<RunSummary> eachVariantAlone(const SweepPlan& plan, const RunCase& base) {
+    std::vector<RunSummary> alone;
+    for (long number = 1; number <= plan.size(); ++number) {
+        Variant variant;
+        plan.variant(number, variant);
+        RunCase run;
+        EXPECT_TRUE(applyVariant(plan, variant, base, run).ok()) << "variant " << number;
+        EXPECT_TRUE(simulateCase(run, {}, {}, alone.emplace_back()).ok()) << "variant " << number;
+    }
+    return alone;
+}
+
 std::vector<VariantResult> sweep(const SweepPlan& plan, const RunCase& base, unsigned jobs,
                                  Shard shard = {}) {
     std::vector<VariantResult> results;
@@ -331,14 +345,7 @@ TEST(RunSweep, ADrawOffProfileFileIsReadOnceForAllItsVariants) {
     base.building.draw = path;
     const SweepPlan plan = axesPlan({"collectorArea=20,60"});
     // Each variant run on its own first, reading the file itself.
-    std::vector<RunSummary> alone;
-    for (long number = 1; number <= plan.size(); ++number) {
-        Variant variant;
-        plan.variant(number, variant);
-        RunCase run;
-        ASSERT_TRUE(applyVariant(plan, variant, base, run).ok());
-        ASSERT_TRUE(simulateCase(run, {}, {}, alone.emplace_back()).ok());
-    }
+    const std::vector<RunSummary> alone = eachVariantAlone(plan, base);
     // The file gone once the sweep has loaded its inputs: the variants still
     // run, on the flows read before.
     std::vector<VariantResult> results;
@@ -366,14 +373,7 @@ TEST(RunSweep, VariantsThatShareADrawOffSeriesGetTheBitsOfTheirOwnRuns) {
     for (const char* draw : {"stochastic", "reference", "tapping:M"}) {
         base.building.draw = draw;
         const SweepPlan plan = axesPlan({"occupants=1,2,3,4;2,2,2,2", "collectorArea=20,60"});
-        std::vector<RunSummary> alone;
-        for (long number = 1; number <= plan.size(); ++number) {
-            Variant variant;
-            plan.variant(number, variant);
-            RunCase run;
-            ASSERT_TRUE(applyVariant(plan, variant, base, run).ok());
-            ASSERT_TRUE(simulateCase(run, {}, {}, alone.emplace_back()).ok());
-        }
+        const std::vector<RunSummary> alone = eachVariantAlone(plan, base);
         const std::vector<VariantResult> results = sweep(plan, base, 3);
         ASSERT_EQ(results.size(), alone.size());
         for (std::size_t i = 0; i < results.size(); ++i) {
