@@ -27,14 +27,14 @@ void Model::initialize() noexcept {
 namespace {
 static_assert(tankBankSize == dwellingTypeCount, "the tanks of all types advance together");
 
+// Every type's tank advanced by one step: all draw-offs, then the solar
+// coils together, then the node balances; the configurations and inputs
+// built in place, type 1 first (a braced list is evaluated in order).
 template <std::size_t... T>
-void stepTanksOfTypes(std::array<DwellingUnit, sizeof...(T)>& dwellings,
-                                                       const Parameters& p,
-                                                       const DwellingTypeArray& dwellingDrawFlow,
-                                                       double supplyTemperature, double coldWaterTemperature,
-                                                       const PipeSegmentProperties& branchPipe,
-                                                       std::index_sequence<T...>) {
-    // Built in place, type 1 first (a braced list is evaluated in order).
+void stepTanksOfTypes(std::array<DwellingUnit, sizeof...(T)>& dwellings, const Parameters& p,
+                      const DwellingTypeArray& dwellingDrawFlow, double supplyTemperature,
+                      double coldWaterTemperature, const PipeSegmentProperties& branchPipe,
+                      std::index_sequence<T...>) {
     const std::array<TankConfig, sizeof...(T)> configs{dwellingTankConfig(p, dwellingTypeFields[T])...};
     const std::array<TankInputs, sizeof...(T)> inputs{dwellings[T].tankInputs(
         p, dwellingTypeFields[T], dwellingDrawFlow[T], supplyTemperature, coldWaterTemperature, branchPipe)...};
@@ -43,13 +43,6 @@ void stepTanksOfTypes(std::array<DwellingUnit, sizeof...(T)>& dwellings,
     computeStorageTanks(configs, inputs, states, outputs);
 }
 }  // namespace
-
-void Model::stepDwellingTanks(const Parameters& p, const DwellingTypeArray& dwellingDrawFlow,
-                              double supplyTemperature, double coldWaterTemperature,
-                              const PipeSegmentProperties& branchPipe) noexcept {
-    stepTanksOfTypes(state_.dwellings, p, dwellingDrawFlow, supplyTemperature, coldWaterTemperature,
-                            branchPipe, std::make_index_sequence<dwellingTypeCount>{});
-}
 
 void Model::step() noexcept {
     const Parameters& p = parameters_;
@@ -76,7 +69,8 @@ void Model::step() noexcept {
         s.loop.primarySupplyPipe.output(collectorOutletTemperature, u.outdoorTemperature, primaryPipe);
 
     // The four tanks advance together; each is what evaluateTank would make of it.
-    stepDwellingTanks(p, dwellingDrawFlow, supplyTemperature, u.coldWaterTemperature, branchPipe);
+    stepTanksOfTypes(s.dwellings, p, dwellingDrawFlow, supplyTemperature, u.coldWaterTemperature, branchPipe,
+                     std::make_index_sequence<dwellingTypeCount>{});
     for (int type = 0; type < dwellingTypeCount; ++type) {
         s.dwellings[type].evaluateTankThermostat(p, dwellingTypeFields[type]);
     }

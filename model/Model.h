@@ -46,12 +46,6 @@ private:
     // Plain data, so that saving and restoring it is a copy of bytes.
     static_assert(std::is_trivially_copyable_v<ModelState>);
 
-    // Every type's tank advanced by one step: all draw-offs, then the solar
-    // coils together, then the node balances.
-    void stepDwellingTanks(const Parameters& p, const DwellingTypeArray& dwellingDrawFlow,
-                           double supplyTemperature, double coldWaterTemperature,
-                           const PipeSegmentProperties& branchPipe) noexcept;
-
     void updatePhase(const DwellingTypeArray& shares, double collectorOutletTemperature,
                      double collectorFlow, double loopReturnTemperature, double loopFlow,
                      double pumpCommand, double collectorTemperatureRate,
