@@ -1,0 +1,67 @@
+// Four independent models stepped together, one per lane: every operation of
+// a step is applied to the four lanes at once, each lane the same IEEE
+// operation as a lone model makes, so each lane gives the bits of a lone
+// Model with its parameters and inputs. A sweep runs four variants on one
+// thread this way, in about the time of fewer than two.
+//
+// Each lane has its own parameters and inputs. The lanes are initialised
+// together and stepped together; a lane whose run has ended is stepped on
+// with whatever inputs it holds and its results are not read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "model/EnergyMeters.h"
+#include "model/Tervalo.h"
+#include "storage/StorageTank.h"
+
+namespace tervalo {
+
+inline constexpr std::size_t modelLaneCount = 4;
+
+// What the plant's figures read of one lane after a step.
+struct LanePlantReadings {
+    double collectorOutletTemperature = 0.0;  // outlet the next step's pump control reads, degC
+    double heldPumpCommand = 0.0;             // pump command decided in the step, 0 or 1
+    std::array<std::array<double, tankNodeCount>, 4> tankNodeTemperatures{};  // type 1 to 4, node 1 first, degC
+    std::array<double, 4> heldHotFractions{};       // each type's valve hot fraction decided in the step
+    std::array<double, 4> tankHotOutletTemperatures{};  // each type's tank top at the end of the step, degC
+};
+
+struct ModelLanesState;  // the lanes' state, model/ModelLanes.cpp
+
+class ModelLanes {
+public:
+    ModelLanes();
+    ~ModelLanes();
+    ModelLanes(const ModelLanes&) = delete;
+    ModelLanes& operator=(const ModelLanes&) = delete;
+
+    // Starts a run in every lane: zero inputs, meters and state, then the
+    // initial values, with each lane's parameters.
+    void initialize(const std::array<Parameters, modelLaneCount>& parameters) noexcept;
+
+    // Replaces one lane's parameters between steps, as a host writing a
+    // model's parameter record would.
+    void setParameters(std::size_t lane, const Parameters& parameters) noexcept;
+    const Parameters& parameters(std::size_t lane) const noexcept;
+
+    // The inputs of a lane's next step, written by the host before step().
+    ExternalInputs& inputs(std::size_t lane) noexcept;
+
+    // Advances every lane by one step of 60 s.
+    void step() noexcept;
+
+    // A lane's cumulative meters after the last step, kWh (channel 32 kWh/m2).
+    MeterArray meters(std::size_t lane) const noexcept;
+
+    // What the plant's figures read of a lane after the last step.
+    LanePlantReadings plantReadings(std::size_t lane) const noexcept;
+
+private:
+    std::unique_ptr<ModelLanesState> state_;  // allocated once, at construction
+};
+
+}  // namespace tervalo
