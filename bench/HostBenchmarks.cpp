@@ -13,6 +13,7 @@
 #include "cli/Run.h"
 #include "cli/SummaryReport.h"
 #include "model/Model.h"
+#include "model/ModelLanes.h"
 #include "runner/ReferenceYear.h"
 #include "runner/SweepRun.h"
 #include "runner/Text.h"
@@ -58,6 +59,35 @@ void ModelStepsOfTheReferenceYear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * yearSteps);
 }
 BENCHMARK(ModelStepsOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Four models of the reference year stepped together in lanes (model/ModelLanes.h),
+// each with its own collector area, timed per model-year: beside
+// ModelStepsOfTheReferenceYear, what a model-year costs when four go together.
+void ModelLanesStepsOfTheReferenceYear(benchmark::State& state) {
+    const std::vector<ExternalInputs>& inputs = referenceInputs();
+    auto lanes = std::make_unique<ModelLanes>();
+    std::array<Parameters, modelLaneCount> parameters;
+    for (std::size_t lane = 0; lane < modelLaneCount; ++lane) {
+        parameters[lane] = defaultParameters();
+        parameters[lane].collectorArea = 30.0 + 10.0 * static_cast<double>(lane);
+    }
+    for (auto _ : state) {
+        lanes->initialize(parameters);
+        for (const ExternalInputs& stepInputs : inputs) {
+            for (std::size_t lane = 0; lane < modelLaneCount; ++lane) {
+                lanes->inputs(lane) = stepInputs;
+            }
+            lanes->step();
+        }
+        benchmark::DoNotOptimize(lanes->meters(0));
+    }
+    // Each iteration is four model-years; the time shown is per model-year.
+    state.SetItemsProcessed(state.iterations() * yearSteps * static_cast<long>(modelLaneCount));
+    state.counters["per_model_year_ms"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * static_cast<long>(modelLaneCount)),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ModelLanesStepsOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One variant of a sweep, the reference year whole with the default
 // parameters, run as a sweep's worker runs it (runner::runSweepVariant):

@@ -2,6 +2,10 @@
 # IEEE 754 doubles, no contraction of a * b + c into a fused multiply-add,
 # nothing that reassociates, and SSE2 rather than x87 on 32-bit x86.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# Lanes of four doubles (core/Lanes.h) cross no library's interface, so the
+# note that their calling convention differs with AVX concerns nothing here.
+add_compile_options(-Wno-psabi)
+add_link_options(-Wno-psabi)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
     add_compile_options(-msse2 -mfpmath=sse)
 endif()

@@ -16,13 +16,6 @@ inline constexpr double pi = 3.141592653589793;
 inline constexpr double diameterPerRadius = 2.0;  // r = d / 2
 inline constexpr double circleAreaDivisor = 4.0;  // cross-section pi d d / 4
 
-inline constexpr double initialHeldInletTemperature = 30.0;   // degC
-inline constexpr double initialHeldMassFlow = 0.0;            // kg/s
-inline constexpr double initialHeldMeanTemperature = 50.0;    // degC
-inline constexpr double initialHeldOutletTemperature = 50.0;  // degC
-
-// What an instance's flushedOutletTemperature holds in a step of the slow regime.
-inline constexpr double flushedOutletNotSelected = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 

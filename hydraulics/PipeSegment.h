@@ -11,6 +11,8 @@
 // and the outlet is read off a linear profile, 2 T_mean - T_in.
 #pragma once
 
+#include <limits>
+
 #include "core/ClampedIntegrator.h"
 #include "core/UnitDelay.h"
 
@@ -19,6 +21,12 @@ namespace tervalo {
 inline constexpr double outsideFilmCoefficient = 10.0;  // W/(m2 K), at the outer surface of the insulation
 inline constexpr double pipeContentDensity = 1000.0;    // kg/m3, taken for the contents whatever the fluid
 inline constexpr double pipeFlushFraction = 3.0;        // the flush flow replaces 1/3 of the contents per step
+inline constexpr double initialHeldInletTemperature = 30.0;   // degC
+inline constexpr double initialHeldMassFlow = 0.0;            // kg/s
+inline constexpr double initialHeldMeanTemperature = 50.0;    // degC
+inline constexpr double initialHeldOutletTemperature = 50.0;  // degC
+// What an instance's flushedOutletTemperature holds in a step of the slow regime.
+inline constexpr double flushedOutletNotSelected = std::numeric_limits<double>::quiet_NaN();
 
 // The five results of one segment calculation.
 struct PipeSegmentOutputs {

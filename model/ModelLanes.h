@@ -4,6 +4,9 @@
 // Model with its parameters and inputs. A sweep runs four variants on one
 // thread this way, in about the time of fewer than two.
 //
+// On a processor without 256-bit registers (no AVX2, or a 32-bit build) the
+// lanes are four lone models stepped one after another: the same results.
+//
 // Each lane has its own parameters and inputs. The lanes are initialised
 // together and stepped together; a lane whose run has ended is stepped on
 // with whatever inputs it holds and its results are not read.
@@ -59,6 +62,10 @@ public:
 
     // What the plant's figures read of a lane after the last step.
     LanePlantReadings plantReadings(std::size_t lane) const noexcept;
+
+    // Whether the lanes are stepped packed (a processor with AVX2), rather
+    // than as four lone models one after another; the bits are the same.
+    bool packed() const noexcept;
 
 private:
     std::unique_ptr<ModelLanesState> state_;  // allocated once, at construction

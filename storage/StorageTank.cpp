@@ -111,8 +111,7 @@ struct DrawOff {
 // turns -0 into +0, a change), the cold temperature is finite, and every V
 // and every |q| lies in [2^-511, 2^511], which keeps V q in [2^-1022, 2^1022]:
 // normal and not zero. V > 0 also makes the next slug the +0 draw volume.
-inline constexpr double exactRoundTripLowest = 0x1p-511;
-inline constexpr double exactRoundTripHighest = 0x1p+511;
+// The range's ends are exactRoundTripLowest and exactRoundTripHighest.
 
 // value in [2^-511, 2^511], told by one unsigned comparison of its bit
 // pattern: positive doubles are ordered as their patterns, and a negative
@@ -521,12 +520,16 @@ void resetStorageTank(TankState& tankState, const NodeArray& initialTemperatures
     tankState.stepStartTemperatures = initialTemperatures;
 }
 
+double splitTankNodeVolumes(const TankConfig& config, NodeArray& nodeVolumes) {
+    return splitNodeVolumes(config.volume,
+                            splitTankZones(config.upperZoneVolumeFraction, config.backupCoilHeightFraction,
+                                           config.solarCoilHeightFraction),
+                            nodeVolumes);
+}
+
 NodeArray tankNodeVolumes(const TankConfig& config) {
     NodeArray nodeVolumes{};
-    splitNodeVolumes(config.volume,
-                     splitTankZones(config.upperZoneVolumeFraction, config.backupCoilHeightFraction,
-                                    config.solarCoilHeightFraction),
-                     nodeVolumes);
+    splitTankNodeVolumes(config, nodeVolumes);
     return nodeVolumes;
 }
 
@@ -685,5 +688,9 @@ void computeStorageTanks(const std::array<TankConfig, tankBankSize>& configs,
         *outputs[k] = exchangePart(configs[k], inputs[k], *tankStates[k], work[k], solarCoils[k]);
     }
 }
+
+bool withinEmptySubStepRange(double value) { return withinExactRoundTrip(value); }
+
+void removeTankInversions(const NodeArray& volumes, NodeArray& temperatures) { removeInversions(volumes, temperatures); }
 
 }  // namespace tervalo

@@ -178,4 +178,19 @@ void computeStorageTanks(const std::array<TankConfig, tankBankSize>& configs,
                          const std::array<TankState*, tankBankSize>& tankStates,
                          const std::array<TankOutputs*, tankBankSize>& outputs);
 
+// The node volumes of a tank of this configuration, as a call splits it,
+// and the bound of its draw-off's sub-steps.
+double splitTankNodeVolumes(const TankConfig& config, std::array<double, tankNodeCount>& nodeVolumes);
+
+// The range [2^-511, 2^511] in which a node volume, and a node temperature's
+// magnitude, keep an empty draw-off sub-step exact (a draw-off ends early
+// only when all of them lie within it), and the test for it.
+inline constexpr double exactRoundTripLowest = 0x1p-511;
+inline constexpr double exactRoundTripHighest = 0x1p+511;
+bool withinEmptySubStepRange(double value);
+
+// The inversion removal of a call's end, on its own.
+void removeTankInversions(const std::array<double, tankNodeCount>& volumes,
+                          std::array<double, tankNodeCount>& temperatures);
+
 }  // namespace tervalo
