@@ -11,7 +11,6 @@
 
 #include <cstdint>
 
-#include "core/Lanes.h"
 #include "core/Step.h"
 
 namespace tervalo {
@@ -47,44 +46,6 @@ struct UnloadedClampedIntegrator {
 
     double output() const { return state; }
     void update(double rate);
-};
-
-// Four integrators in lanes, each lane what a ClampedIntegrator gives; the
-// lanes start together, so they share the first step's loading.
-struct ClampedIntegratorLanes {
-    Lanes state = splat(0.0);                       // integrated temperature, degC
-    bool loadInitialCondition = false;              // true until the end of the first step
-    LaneMask previousResetSign = splatMask(resetZero);  // ResetSign of each lane's reset at the last update
-
-    static Lanes limit(Lanes x) {
-        const Lanes lowerLimited = select(x <= splat(integratorLowerLimit), splat(integratorLowerLimit), x);
-        return select(x >= splat(integratorUpperLimit), splat(integratorUpperLimit), lowerLimited);
-    }
-
-    void initialize() {
-        loadInitialCondition = true;
-        previousResetSign = splatMask(resetUndefined);
-        state = splat(0.0);
-    }
-
-    Lanes output(Lanes initialCondition, Lanes reset) {
-        if (loadInitialCondition) {
-            state = limit(initialCondition);
-        }
-        const LaneMask risingEdge = (reset > splat(0.0)) & ((previousResetSign == splatMask(resetZero)) |
-                                                           (previousResetSign == splatMask(resetNegative)));
-        state = select(risingEdge, limit(initialCondition), state);
-        state = limit(state);
-        return state;
-    }
-
-    void update(Lanes rate, Lanes reset) {
-        loadInitialCondition = false;
-        state = limit(static_cast<double>(stepSeconds) * rate + state);
-        LaneMask sign = select(reset == splat(0.0), splatMask(resetZero), splatMask(resetUndefined));
-        sign = select(reset < splat(0.0), splatMask(resetNegative), sign);
-        previousResetSign = select(reset > splat(0.0), splatMask(resetPositive), sign);
-    }
 };
 
 }  // namespace tervalo

@@ -8,8 +8,6 @@
 // relay's output in the same step.
 #pragma once
 
-#include "core/Lanes.h"
-
 namespace tervalo {
 
 struct HysteresisRelay {
@@ -17,17 +15,6 @@ struct HysteresisRelay {
 
     // Evaluates the relay on `input` and returns 1.0 when it is on, else 0.0.
     double evaluate(double input, double switchOnValue, double switchOffValue);
-};
-
-// Four relays in lanes, each lane what a HysteresisRelay gives.
-struct HysteresisRelayLanes {
-    LaneMask on = noLanes;  // relay mode of each lane
-
-    Lanes evaluate(Lanes input, double switchOnValue, double switchOffValue) {
-        on = select(input >= splat(switchOnValue), allLanes,
-                    select(input <= splat(switchOffValue), noLanes, on));
-        return oneWhere(on);
-    }
 };
 
 }  // namespace tervalo

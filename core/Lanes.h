@@ -25,32 +25,32 @@ using LaneMask = std::int64_t __attribute__((vector_size(laneCount * sizeof(std:
 static_assert(laneCount == 4, "the helpers below spell out four lanes");
 
 // Every lane x.
-constexpr Lanes splat(double x) { return Lanes{x, x, x, x}; }
-constexpr LaneMask splatMask(std::int64_t x) { return LaneMask{x, x, x, x}; }
+[[gnu::always_inline]] inline constexpr Lanes splat(double x) { return Lanes{x, x, x, x}; }
+[[gnu::always_inline]] inline constexpr LaneMask splatMask(std::int64_t x) { return LaneMask{x, x, x, x}; }
 
 inline constexpr LaneMask noLanes = {0, 0, 0, 0};
 inline constexpr LaneMask allLanes = {-1, -1, -1, -1};
 
 // a where the test holds, else b, lane by lane.
-inline Lanes select(LaneMask test, Lanes a, Lanes b) { return test ? a : b; }
-inline LaneMask select(LaneMask test, LaneMask a, LaneMask b) { return test ? a : b; }
+[[gnu::always_inline]] inline Lanes select(LaneMask test, Lanes a, Lanes b) { return test ? a : b; }
+[[gnu::always_inline]] inline LaneMask select(LaneMask test, LaneMask a, LaneMask b) { return test ? a : b; }
 
-inline bool anyLane(LaneMask test) { return ((test[0] | test[1]) | (test[2] | test[3])) != 0; }
-inline bool everyLane(LaneMask test) { return ((test[0] & test[1]) & (test[2] & test[3])) != 0; }
+[[gnu::always_inline]] inline bool anyLane(LaneMask test) { return ((test[0] | test[1]) | (test[2] | test[3])) != 0; }
+[[gnu::always_inline]] inline bool everyLane(LaneMask test) { return ((test[0] & test[1]) & (test[2] & test[3])) != 0; }
 
 // Lane tests that keep working under any floating-point options, as the lone ones do.
-inline LaneMask isNaN(Lanes x) { return x != x; }
-inline LaneMask isInfinite(Lanes x) { return (x == splat(nonFiniteInf)) | (x == splat(nonFiniteMinusInf)); }
+[[gnu::always_inline]] inline LaneMask isNaN(Lanes x) { return x != x; }
+[[gnu::always_inline]] inline LaneMask isInfinite(Lanes x) { return (x == splat(nonFiniteInf)) | (x == splat(nonFiniteMinusInf)); }
 
 // |x|: the sign bit cleared, as fabs does.
-inline Lanes absolute(Lanes x) {
+[[gnu::always_inline]] inline Lanes absolute(Lanes x) {
     return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(x) & splatMask(INT64_MAX));
 }
 
 // Lanes whose two values have the same bit pattern.
-inline LaneMask sameBits(Lanes a, Lanes b) { return std::bit_cast<LaneMask>(a) == std::bit_cast<LaneMask>(b); }
+[[gnu::always_inline]] inline LaneMask sameBits(Lanes a, Lanes b) { return std::bit_cast<LaneMask>(a) == std::bit_cast<LaneMask>(b); }
 
 // 1.0 where the test holds, else 0.0.
-inline Lanes oneWhere(LaneMask test) { return select(test, splat(1.0), splat(0.0)); }
+[[gnu::always_inline]] inline Lanes oneWhere(LaneMask test) { return select(test, splat(1.0), splat(0.0)); }
 
 }  // namespace tervalo

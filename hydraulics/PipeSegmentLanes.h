@@ -2,7 +2,7 @@
 // regimes are worked out and each lane takes the one its held flow selects.
 #pragma once
 
-#include "core/ClampedIntegrator.h"
+#include "core/ClampedIntegratorLanes.h"
 #include "core/Lanes.h"
 #include "core/Units.h"
 #include "hydraulics/PipeSegment.h"

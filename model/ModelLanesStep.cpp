@@ -1,17 +1,35 @@
-#include "model/ModelLanesPacked.h"
+// The packed step. The model's own headers come first and keep the
+// processor's baseline; what follows the target line (the lane forms and
+// the step) is built for AVX2, so that nothing another file shares is
+// built for it. The step runs only where the processor has it.
+#include <array>
+#include <cstddef>
 
-#include "core/Lanes.h"
-#include "hydraulics/PipeSegmentLanes.h"
-#include "hydraulics/TapMixingValveLanes.h"
+#include "core/ClampedIntegrator.h"
+#include "core/HysteresisRelay.h"
+#include "hydraulics/PipeSegment.h"
+#include "hydraulics/TapMixingValve.h"
 #include "model/CollectorRecords.h"
 #include "model/DrawSplit.h"
 #include "model/DwellingTypes.h"
 #include "model/DwellingUnit.h"
+#include "model/ModelLanesPacked.h"
 #include "model/ParameterTable.h"
 #include "model/SolarDistributionLoop.h"
 #include "solar/CollectorField.h"
 #include "solar/SolarPumpControl.h"
 #include "storage/BackupHeating.h"
+#include "storage/StorageTank.h"
+
+#if defined(TERVALO_PACKED_LANES)
+#pragma GCC target("avx2")
+#endif
+
+#include "core/Lanes.h"
+#include "hydraulics/PipeSegmentLanes.h"
+#include "hydraulics/TapMixingValveLanes.h"
+#include "solar/CollectorFieldLanes.h"
+#include "solar/SolarPumpControlLanes.h"
 #include "storage/StorageTankLanes.h"
 
 namespace tervalo {

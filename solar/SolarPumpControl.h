@@ -7,7 +7,6 @@
 #pragma once
 
 #include "core/HysteresisRelay.h"
-#include "core/Lanes.h"
 #include "core/UnitDelay.h"
 #include "core/Units.h"
 
@@ -47,26 +46,4 @@ private:
     UnitDelay pumpCommand_;              // command of the previous step, 0 or 1
 };
 
-// Four pump controls in lanes, each lane what a SolarPumpControl gives.
-struct SolarPumpControlLanes {
-    HysteresisRelayLanes differentialRelay;  // collector-to-return difference relay
-    HysteresisRelayLanes returnLimitRelay;   // return temperature relay
-    Lanes heldPumpCommand = splat(0.0);      // command of the previous step, 0 or 1
-
-    void initialize() { *this = SolarPumpControlLanes{}; }
-
-    // This step's command; loopFlow from the held one.
-    Lanes evaluate(Lanes collectorOutletTemperature, Lanes loopReturnTemperature, Lanes collectorSpecificFlow,
-                   Lanes collectorArea, Lanes& loopFlow) {
-        const Lanes differential = differentialRelay.evaluate(collectorOutletTemperature - loopReturnTemperature,
-                                                              differentialSwitchOn, differentialSwitchOff);
-        const Lanes returnLimit = returnLimitRelay.evaluate(returnLimitReference - loopReturnTemperature,
-                                                            returnLimitSwitchOn, returnLimitSwitchOff);
-        const Lanes limitTerm = oneWhere(collectorOutletTemperature <= splat(collectorTemperatureLimit));
-        loopFlow = ((collectorSpecificFlow * collectorArea) / secondsPerHour) * heldPumpCommand;
-        return limitTerm * differential * returnLimit;
-    }
-
-    void update(Lanes pumpCommand) { heldPumpCommand = pumpCommand; }
-};
 }  // namespace tervalo

@@ -1,0 +1,31 @@
+// Four pump controls in lanes, each lane what a SolarPumpControl gives.
+#pragma once
+
+#include "core/HysteresisRelayLanes.h"
+#include "core/Lanes.h"
+#include "solar/SolarPumpControl.h"
+
+namespace tervalo {
+
+struct SolarPumpControlLanes {
+    HysteresisRelayLanes differentialRelay;  // collector-to-return difference relay
+    HysteresisRelayLanes returnLimitRelay;   // return temperature relay
+    Lanes heldPumpCommand = splat(0.0);      // command of the previous step, 0 or 1
+
+    [[gnu::always_inline]] void initialize() { *this = SolarPumpControlLanes{}; }
+
+    // This step's command; loopFlow from the held one.
+    [[gnu::always_inline]] Lanes evaluate(Lanes collectorOutletTemperature, Lanes loopReturnTemperature, Lanes collectorSpecificFlow,
+                   Lanes collectorArea, Lanes& loopFlow) {
+        const Lanes differential = differentialRelay.evaluate(collectorOutletTemperature - loopReturnTemperature,
+                                                              differentialSwitchOn, differentialSwitchOff);
+        const Lanes returnLimit = returnLimitRelay.evaluate(returnLimitReference - loopReturnTemperature,
+                                                            returnLimitSwitchOn, returnLimitSwitchOff);
+        const Lanes limitTerm = oneWhere(collectorOutletTemperature <= splat(collectorTemperatureLimit));
+        loopFlow = ((collectorSpecificFlow * collectorArea) / secondsPerHour) * heldPumpCommand;
+        return limitTerm * differential * returnLimit;
+    }
+
+    [[gnu::always_inline]] void update(Lanes pumpCommand) { heldPumpCommand = pumpCommand; }
+};
+}  // namespace tervalo
