@@ -1,8 +1,11 @@
 // Four independent models stepped together, one per lane: every operation of
 // a step is applied to the four lanes at once, each lane the same IEEE
 // operation as a lone model makes, so each lane gives the bits of a lone
-// Model with its parameters and inputs. A sweep runs four variants on one
-// thread this way, in about the time of fewer than two.
+// Model with its parameters and inputs. The one exception is a NaN: its sign
+// and payload follow the order in which the compiler puts an operation's
+// operands, which may differ between the two forms; that a value is a NaN,
+// and every finite value, does not. A sweep runs four variants on one thread
+// this way, in about the time of two.
 //
 // On a processor without 256-bit registers (no AVX2, or a 32-bit build) the
 // lanes are four lone models stepped one after another: the same results.

@@ -1,5 +1,6 @@
 // Four models stepped together in lanes against four lone models: every
-// meter and every reading after every step must carry the same bits, over
+// meter and every reading after every step must carry the same bits (a NaN
+// counts as any NaN), over
 // installations whose pumps, thermostats, draw-offs and tank zones go
 // their own ways, and over parameters changed in one lane mid-run.
 #include <gtest/gtest.h>
@@ -16,7 +17,11 @@
 namespace tervalo {
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+// The bits of x, with every NaN as one pattern: a NaN's sign and payload
+// follow the order in which the compiler puts an operation's operands,
+// which may differ between the lone and the packed step; whether a value
+// is a NaN, and every other bit, may not.
+std::uint64_t bits(double x) { return x != x ? 0x7FF8000000000000u : std::bit_cast<std::uint64_t>(x); }
 
 // Installations that take different ways through the step.
 Parameters defaults() { return defaultParameters(); }
@@ -55,6 +60,20 @@ Parameters coldAndThin() {
     return p;
 }
 
+// Parameters no installation has, which a lone model still steps through
+// without a fault: a tank without volume, a zone share that is not a number,
+// no collector, no dwellings of a type.
+Parameters degenerate() {
+    Parameters p = defaultParameters();
+    p.tankVolume1 = 0.0;
+    p.backupCoilHeightFraction2 = 0.4;
+    p.upperZoneVolumeFraction2 = std::nan("");
+    p.collectorArea = 0.0;
+    p.dwellingCount3 = 0.0;
+    p.solarCoilHeightFraction4 = 0.0;
+    return p;
+}
+
 // Inputs of minute `step` of a made-up run for `lane`: a clear or clouded
 // day, draw-offs in bursts, and a cold-water temperature that drifts.
 ExternalInputs inputsOf(long step, std::mt19937_64& random, std::size_t lane) {
@@ -72,10 +91,21 @@ ExternalInputs inputsOf(long step, std::mt19937_64& random, std::size_t lane) {
     return u;
 }
 
+// An hour of inputs that are not numbers, at noon of the second day, in lane 2.
+ExternalInputs withNaNHour(ExternalInputs u, long step, std::size_t lane) {
+    if (lane == 2 && step > 1440 + 720 && step <= 1440 + 780) {
+        u.irradianceTotal = std::nan("");
+        u.outdoorTemperature = std::nan("");
+        u.buildingDrawFlow = std::nan("");
+    }
+    return u;
+}
+
 struct LanesCase {
     const char* name;
     std::array<Parameters (*)(), modelLaneCount> installations;
     long changeStep;  // the step before which lane 1's parameters change, 0 for none
+    bool nanHour;     // lane 2 gets an hour of NaN inputs
 };
 
 void PrintTo(const LanesCase& c, std::ostream* os) { *os << c.name; }
@@ -106,7 +136,10 @@ TEST_P(ModelLanesMatchLoneModels, EveryMeterAndReadingAfterEveryStep) {
             lone[1].parameters = changed;
         }
         for (std::size_t lane = 0; lane < modelLaneCount; ++lane) {
-            const ExternalInputs u = inputsOf(step, random, lane);
+            ExternalInputs u = inputsOf(step, random, lane);
+            if (c.nanHour) {
+                u = withNaNHour(u, step, lane);
+            }
             lanes.inputs(lane) = u;
             lone[lane].inputs = u;
             lone[lane].model.step();
@@ -142,9 +175,12 @@ TEST_P(ModelLanesMatchLoneModels, EveryMeterAndReadingAfterEveryStep) {
 INSTANTIATE_TEST_SUITE_P(
     Installations, ModelLanesMatchLoneModels,
     ::testing::Values(
-        LanesCase{"four_different_installations", {defaults, bigFieldSmallTanks, twoZoneHydronic, coldAndThin}, 0},
-        LanesCase{"four_alike", {defaults, defaults, defaults, defaults}, 0},
-        LanesCase{"one_lane_changed_mid_run", {twoZoneHydronic, defaults, coldAndThin, bigFieldSmallTanks}, 2 * 1440 + 700}),
+        LanesCase{"four_different_installations", {defaults, bigFieldSmallTanks, twoZoneHydronic, coldAndThin}, 0, false},
+        LanesCase{"four_alike", {defaults, defaults, defaults, defaults}, 0, false},
+        LanesCase{"one_lane_changed_mid_run", {twoZoneHydronic, defaults, coldAndThin, bigFieldSmallTanks},
+                  2 * 1440 + 700, false},
+        LanesCase{"nan_inputs_in_one_lane", {defaults, bigFieldSmallTanks, twoZoneHydronic, coldAndThin}, 0, true},
+        LanesCase{"degenerate_installations", {degenerate, defaults, degenerate, twoZoneHydronic}, 0, true}),
     [](const ::testing::TestParamInfo<LanesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
