@@ -211,13 +211,18 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
     const Lanes supplyTemperature =
         s.primarySupplyPipe.output(collectorOutletTemperature, weather.outdoorTemperature, c.primaryPipe);
 
+    // The four types' tanks: every draw-off, then the solar coils of all
+    // types together, then every node balance, as the lone step takes them.
+    std::array<TankInputsLanes, dwellingTypeCount> tankInputs;
+    std::array<TankStepWorkLanes, dwellingTypeCount> tankWork;
+    std::array<lanes_detail::CoilRequestLanes, dwellingTypeCount> solarCoils;
     for (int type = 0; type < dwellingTypeCount; ++type) {
         DwellingLanes& d = s.dwellings[type];
         const DwellingTypeConstants& k = c.types[type];
         d.supplyTemperature = supplyTemperature;
         const Lanes coilInletTemperature =
             d.supplyBranchPipe.output(supplyTemperature, splat(branchPipeAmbientTemperature), c.branchPipe);
-        TankInputsLanes inputs;
+        TankInputsLanes& inputs = tankInputs[type];
         for (int node = 0; node < tankNodeCount; ++node) {
             inputs.heaterPowers[node] =
                 (d.heldThermostatCommand * k.electricBackupPowers[node]) * (1.0 - k.hydronicBackupShare);
@@ -230,7 +235,15 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
         inputs.backupInletTemperature = k.backupSetpointTemperature + backupSupplyOffset;
         inputs.surroundingTemperature = splat(tankSurroundingTemperature);
         inputs.carriedDrawVolume = d.heldDrawCarryOver;
-        d.tankOutputs = computeStorageTankLanes(k.tank, inputs, d.tank);
+        tankWork[type] = drawOffPartLanes(k.tank, inputs, d.tank);
+        solarCoils[type] = solarCoilRequestLanes(k.tank, inputs, d.tank, tankWork[type]);
+    }
+    const std::array<lanes_detail::CoilExchangeLanes, dwellingTypeCount> solarExchanges =
+        lanes_detail::coilOutletTemperatures(solarCoils);
+    for (int type = 0; type < dwellingTypeCount; ++type) {
+        DwellingLanes& d = s.dwellings[type];
+        const DwellingTypeConstants& k = c.types[type];
+        d.tankOutputs = exchangePartLanes(k.tank, tankInputs[type], d.tank, tankWork[type], solarExchanges[type]);
         d.thermostatCommand = d.thermostatRelay.evaluate(
             k.backupSetpointTemperature - d.tank.nodeTemperatures[tankNodeCount - 1], thermostatSwitchOn,
             thermostatSwitchOff);

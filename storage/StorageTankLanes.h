@@ -2,6 +2,11 @@
 // gives for its own tank bit for bit: the same draw-off, coils, node balance
 // and inversion removal, every test taken lane by lane. A lane whose draw-off
 // or coil iteration has ended keeps its values while the others go on.
+//
+// A step takes a bank of four tanks in three parts, so that the solar coils
+// of several banks iterate together: drawOffPartLanes, then
+// coilOutletTemperatures over every bank's solarCoilRequestLanes, then
+// exchangePartLanes.
 #pragma once
 
 #include <array>
@@ -178,79 +183,153 @@ namespace lanes_detail {
     return (inlet - outlet) / logarithm;
 }
 
+// What one coil of each lane is given.
+struct CoilRequestLanes {
+    Lanes inletTemperature;     // degC
+    Lanes massFlow;             // kg/s
+    Lanes fluidHeatCapacity;    // J/(kg K)
+    Lanes transferCoefficient;  // UA, W/K
+    Lanes zoneTemperature;      // degC
+    Lanes nodeTemperature;      // the outlet without flow, degC
+};
+
 struct CoilExchangeLanes {
     Lanes outletTemperature;  // degC
     Lanes heat;               // W
 };
 
-// The coils with flow: their outlet iterations side by side. A lane that
-// does not iterate follows one that does, so that it computes nothing out
-// of range; its results are not taken.
-[[gnu::noinline]] inline CoilExchangeLanes iterateCoilOutlets(Lanes inlet, Lanes massFlow, Lanes fluidHeatCapacity,
-                                                              Lanes transferCoefficient, Lanes zone,
-                                                              CoilExchangeLanes exchange) {
-    const Lanes first = inlet - (inlet - zone) * coilFirstIterateFraction;
-    const Lanes second = inlet - (inlet - zone) * coilSecondIterateFraction;
-    const LaneMask positive = massFlow > splat(0.0);
-    const LaneMask equal = first == second;
-    exchange.outletTemperature = select(positive & equal, inlet, exchange.outletTemperature);
-    const LaneMask iterated = positive & ~equal;
-    if (!anyLane(iterated)) {
-        return exchange;
+// The outlet iteration of one bank of coils.
+struct CoilIterationLanes {
+    Lanes inlet;               // T_in, degC
+    Lanes zone;                // T_z, degC
+    Lanes capacityFlow;        // m cp, W/K
+    Lanes transferCoefficient; // UA, W/K
+    Lanes previous;            // Xn, degC
+    Lanes current;             // Xn+1, degC
+    Lanes previousDifference;  // D(Xn), K
+    LaneMask iterated;         // lanes whose coil iterates
+    LaneMask active;           // lanes still iterating
+};
+
+// The coils with flow of N banks: their outlet iterations side by side,
+// every pass of every bank before the next pass. A lane that does not
+// iterate follows one that does, so that it computes nothing out of range;
+// its results are not taken.
+template <std::size_t N>
+[[gnu::noinline]] void iterateCoilOutlets(const std::array<CoilRequestLanes, N>& coils,
+                                          std::array<CoilExchangeLanes, N>& exchanges) {
+    std::array<CoilIterationLanes, N> banks;
+    std::array<Lanes, N> first;
+    std::array<Lanes, N> second;
+    std::size_t modelBank = N;
+    std::size_t modelLane = 0;
+    for (std::size_t b = 0; b < N; ++b) {
+        const CoilRequestLanes& coil = coils[b];
+        const Lanes inlet = coil.inletTemperature;
+        const Lanes zone = coil.zoneTemperature;
+        first[b] = inlet - (inlet - zone) * coilFirstIterateFraction;
+        second[b] = inlet - (inlet - zone) * coilSecondIterateFraction;
+        const LaneMask positive = coil.massFlow > splat(0.0);
+        const LaneMask equal = first[b] == second[b];
+        // An inlet at the zone temperature: no heat, the outlet is the inlet.
+        exchanges[b].outletTemperature = select(positive & equal, inlet, exchanges[b].outletTemperature);
+        banks[b].iterated = positive & ~equal;
+        for (std::size_t lane = 0; modelBank == N && lane < laneCount; ++lane) {
+            if (banks[b].iterated[lane] != 0) {
+                modelBank = b;
+                modelLane = lane;
+            }
+        }
     }
-    std::size_t model = 0;
-    while (iterated[model] == 0) {
-        ++model;
+    if (modelBank == N) {
+        return;
     }
-    const auto own = [&](Lanes x) { return select(iterated, x, splat(x[model])); };
-    const Lanes tIn = own(inlet);
-    const Lanes tZ = own(zone);
-    const Lanes capacityFlow = own(massFlow * fluidHeatCapacity);
-    const Lanes ua = own(transferCoefficient);
-    Lanes previous = own(first);
-    Lanes current = own(second);
-    LaneMask active = iterated;
-    Lanes previousDifference = logMeanTemperatureDifferences(tIn, previous, tZ, active);
+    const CoilRequestLanes& model = coils[modelBank];
+    const double modelInlet = model.inletTemperature[modelLane];
+    const double modelZone = model.zoneTemperature[modelLane];
+    const double modelCapacityFlow = model.massFlow[modelLane] * model.fluidHeatCapacity[modelLane];
+    const double modelTransfer = model.transferCoefficient[modelLane];
+    const double modelFirst = first[modelBank][modelLane];
+    const double modelSecond = second[modelBank][modelLane];
+    for (std::size_t b = 0; b < N; ++b) {
+        CoilIterationLanes& c = banks[b];
+        const CoilRequestLanes& coil = coils[b];
+        const LaneMask own = c.iterated;
+        c.inlet = select(own, coil.inletTemperature, splat(modelInlet));
+        c.zone = select(own, coil.zoneTemperature, splat(modelZone));
+        c.capacityFlow = select(own, coil.massFlow * coil.fluidHeatCapacity, splat(modelCapacityFlow));
+        c.transferCoefficient = select(own, coil.transferCoefficient, splat(modelTransfer));
+        c.previous = select(own, first[b], splat(modelFirst));
+        c.current = select(own, second[b], splat(modelSecond));
+        c.active = own;
+        c.previousDifference = logMeanTemperatureDifferences(c.inlet, c.previous, c.zone, c.active);
+    }
     const Lanes tolerance = splat(coilOutletTolerance);
-    for (int n = 1; anyLane(active) && n + 2 <= coilIterateCapacity; ++n) {
-        const Lanes currentDifference = logMeanTemperatureDifferences(tIn, current, tZ, active);
-        const Lanes slope = (currentDifference - previousDifference) / (current - previous);
-        Lanes next = current - (ua * currentDifference - capacityFlow * (tIn - current)) / (slope * ua + capacityFlow);
-        // The outlet cannot pass the zone temperature.
-        next = select((tZ < tIn) & (next < tZ + tolerance), tZ + tolerance, next);
-        next = select((tZ >= tIn) & (next > tZ - tolerance), tZ - tolerance, next);
-        const Lanes change = next - current;
-        previous = select(active, current, previous);
-        previousDifference = select(active, currentDifference, previousDifference);
-        current = select(active, next, current);
-        // |change| > tolerance, false for a NaN change as for fabs.
-        active &= (change > tolerance) | (change < -tolerance);
+    const auto anyActive = [&] {
+        LaneMask any = noLanes;
+        for (const CoilIterationLanes& c : banks) {
+            any |= c.active;
+        }
+        return anyLane(any);
+    };
+    for (int n = 1; anyActive() && n + 2 <= coilIterateCapacity; ++n) {
+        for (CoilIterationLanes& c : banks) {
+            const Lanes currentDifference = logMeanTemperatureDifferences(c.inlet, c.current, c.zone, c.active);
+            const Lanes slope = (currentDifference - c.previousDifference) / (c.current - c.previous);
+            Lanes next = c.current - (c.transferCoefficient * currentDifference -
+                                      c.capacityFlow * (c.inlet - c.current)) /
+                                         (slope * c.transferCoefficient + c.capacityFlow);
+            // The outlet cannot pass the zone temperature.
+            next = select((c.zone < c.inlet) & (next < c.zone + tolerance), c.zone + tolerance, next);
+            next = select((c.zone >= c.inlet) & (next > c.zone - tolerance), c.zone - tolerance, next);
+            const Lanes change = next - c.current;
+            c.previous = select(c.active, c.current, c.previous);
+            c.previousDifference = select(c.active, currentDifference, c.previousDifference);
+            c.current = select(c.active, next, c.current);
+            // |change| > tolerance, false for a NaN change as for fabs.
+            c.active &= (change > tolerance) | (change < -tolerance);
+        }
     }
-    exchange.outletTemperature = select(iterated, current, exchange.outletTemperature);
-    exchange.heat = select(iterated, capacityFlow * (tIn - current), exchange.heat);
-    return exchange;
+    for (std::size_t b = 0; b < N; ++b) {
+        const CoilIterationLanes& c = banks[b];
+        exchanges[b].outletTemperature = select(c.iterated, c.current, exchanges[b].outletTemperature);
+        exchanges[b].heat = select(c.iterated, c.capacityFlow * (c.inlet - c.current), exchanges[b].heat);
+    }
 }
 
-// coilOutletTemperature lane by lane.
-[[gnu::always_inline]] inline CoilExchangeLanes coilOutletTemperatures(Lanes inlet, Lanes massFlow,
-                                                                       Lanes fluidHeatCapacity,
-                                                                       Lanes transferCoefficient, Lanes zone,
-                                                                       Lanes nodeTemperature) {
-    const LaneMask noFlow = massFlow == splat(0.0);
-    // No flow: the node temperature; a negative or NaN flow: 0 degC; no heat either way.
-    const CoilExchangeLanes idle{.outletTemperature = select(noFlow, nodeTemperature, splat(0.0)),
-                                 .heat = splat(0.0)};
-    if (everyLane(noFlow)) {
-        return idle;
+// coilOutletTemperature lane by lane, for N banks of coils at once.
+template <std::size_t N>
+[[gnu::always_inline]] inline std::array<CoilExchangeLanes, N> coilOutletTemperatures(
+    const std::array<CoilRequestLanes, N>& coils) {
+    std::array<CoilExchangeLanes, N> exchanges;
+    LaneMask flowing = noLanes;
+    for (std::size_t b = 0; b < N; ++b) {
+        const LaneMask noFlow = coils[b].massFlow == splat(0.0);
+        // No flow: the node temperature; a negative or NaN flow: 0 degC; no heat either way.
+        exchanges[b] = {.outletTemperature = select(noFlow, coils[b].nodeTemperature, splat(0.0)),
+                        .heat = splat(0.0)};
+        flowing |= ~noFlow;
     }
-    return iterateCoilOutlets(inlet, massFlow, fluidHeatCapacity, transferCoefficient, zone, idle);
+    if (anyLane(flowing)) {
+        iterateCoilOutlets(coils, exchanges);
+    }
+    return exchanges;
 }
 
 }  // namespace lanes_detail
 
-[[gnu::always_inline]] inline TankOutputsLanes computeStorageTankLanes(const TankConfigLanes& config,
-                                                                       const TankInputsLanes& inputs,
-                                                                       TankStateLanes& tankState) {
+// What the first part of a call leaves for the second.
+struct TankStepWorkLanes {
+    Lanes drawHeatFlow;           // kJ/h
+    Lanes remainingDrawVolume;    // m3
+    Lanes solarZoneTemperature;   // degC
+    Lanes backupZoneTemperature;  // degC
+};
+
+// The draw-off and the zone temperatures the coils see.
+[[gnu::always_inline]] inline TankStepWorkLanes drawOffPartLanes(const TankConfigLanes& config,
+                                                                 const TankInputsLanes& inputs,
+                                                                 TankStateLanes& tankState) {
     using namespace lanes_detail;
     NodeLanes& t = tankState.nodeTemperatures;
     NodeLanes& s = tankState.stepStartTemperatures;
@@ -259,27 +338,54 @@ struct CoilExchangeLanes {
     const Lanes coldTemperature = inputs.coldTemperature;
     const Lanes tankDrawFlow = inputs.drawFlow;
     const Lanes drawVolume = (tankDrawFlow * config.timeStep) / tankWaterDensity + inputs.carriedDrawVolume;
-    TankOutputsLanes outputs;
-    outputs.drawHeatFlow = ((wattsToKilojoulesPerHour * tankDrawFlow) * config.waterHeatCapacity) *
-                           (coldTemperature - t[tankNodeCount - 1]);
-    outputs.remainingDrawVolume =
-        displaceDrawOff(drawVolume, config, coldTemperature, t, tankState.drawOffSubSteps);
+    TankStepWorkLanes work;
+    work.drawHeatFlow = ((wattsToKilojoulesPerHour * tankDrawFlow) * config.waterHeatCapacity) *
+                        (coldTemperature - t[tankNodeCount - 1]);
+    work.remainingDrawVolume = displaceDrawOff(drawVolume, config, coldTemperature, t, tankState.drawOffSubSteps);
 
     NodeLanes drawMeanTemperatures;
     for (int i = 0; i < tankNodeCount; ++i) {
         drawMeanTemperatures[i] = (s[i] + t[i]) / meanOfTwo;
     }
-    const Lanes solarZoneTemperature = coilZoneTemperature(config.solarCoilHeightFraction, solarCoilNode,
-                                                           config.volumeFractions, t, drawMeanTemperatures);
-    const Lanes backupZoneTemperature = coilZoneTemperature(config.backupCoilHeightFraction, backupCoilNode,
-                                                            config.volumeFractions, t, drawMeanTemperatures);
-    const CoilExchangeLanes solarCoil =
-        coilOutletTemperatures(inputs.solarInletTemperature, inputs.solarFlow, config.solarFluidHeatCapacity,
-                               config.solarCoilTransferCoefficient, solarZoneTemperature, t[solarCoilNode - 1]);
-    const CoilExchangeLanes backupCoil =
-        coilOutletTemperatures(inputs.backupInletTemperature, inputs.backupFlow, config.backupFluidHeatCapacity,
-                               config.backupCoilTransferCoefficient, backupZoneTemperature, t[backupCoilNode - 1]);
+    work.solarZoneTemperature = coilZoneTemperature(config.solarCoilHeightFraction, solarCoilNode,
+                                                    config.volumeFractions, t, drawMeanTemperatures);
+    work.backupZoneTemperature = coilZoneTemperature(config.backupCoilHeightFraction, backupCoilNode,
+                                                     config.volumeFractions, t, drawMeanTemperatures);
+    return work;
+}
 
+// What the solar coil of the four tanks is given.
+[[gnu::always_inline]] inline lanes_detail::CoilRequestLanes solarCoilRequestLanes(const TankConfigLanes& config,
+                                                                                   const TankInputsLanes& inputs,
+                                                                                   const TankStateLanes& tankState,
+                                                                                   const TankStepWorkLanes& work) {
+    return {
+        .inletTemperature = inputs.solarInletTemperature,
+        .massFlow = inputs.solarFlow,
+        .fluidHeatCapacity = config.solarFluidHeatCapacity,
+        .transferCoefficient = config.solarCoilTransferCoefficient,
+        .zoneTemperature = work.solarZoneTemperature,
+        .nodeTemperature = tankState.nodeTemperatures[solarCoilNode - 1],
+    };
+}
+
+// Given the solar coil's exchange: the backup coil, the node balance and
+// the inversions.
+[[gnu::always_inline]] inline TankOutputsLanes exchangePartLanes(const TankConfigLanes& config,
+                                                                 const TankInputsLanes& inputs,
+                                                                 TankStateLanes& tankState,
+                                                                 const TankStepWorkLanes& work,
+                                                                 const lanes_detail::CoilExchangeLanes& solarCoil) {
+    using namespace lanes_detail;
+    NodeLanes& t = tankState.nodeTemperatures;
+    const CoilExchangeLanes backupCoil = coilOutletTemperatures<1>({CoilRequestLanes{
+        .inletTemperature = inputs.backupInletTemperature,
+        .massFlow = inputs.backupFlow,
+        .fluidHeatCapacity = config.backupFluidHeatCapacity,
+        .transferCoefficient = config.backupCoilTransferCoefficient,
+        .zoneTemperature = work.backupZoneTemperature,
+        .nodeTemperature = t[backupCoilNode - 1],
+    }})[0];
     // Each coil gives all its heat to the node where it starts; the other
     // nodes add a zero, as a lone tank does.
     NodeLanes solarCoilHeat;
@@ -321,6 +427,9 @@ struct CoilExchangeLanes {
         }
     }
 
+    TankOutputsLanes outputs;
+    outputs.drawHeatFlow = work.drawHeatFlow;
+    outputs.remainingDrawVolume = work.remainingDrawVolume;
     outputs.hotOutletTemperature = t[tankNodeCount - 1];
     outputs.solarCoilOutletTemperature = solarCoil.outletTemperature;
     outputs.solarCoilFlow = inputs.solarFlow;
