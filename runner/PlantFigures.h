@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "model/DwellingTypes.h"
+#include "model/ModelLanes.h"
 #include "runner/Simulation.h"
 #include "solar/SolarPumpControl.h"
 
@@ -54,6 +55,11 @@ public:
     }
     void afterStep(long, const MeterArray&) override {}
     void observePlant(long stepsDone, const PlantView& plant) override;
+    // The same for a lane of ModelLanes: what it reads of the lane after the
+    // step (or the initial state, with `stepsDone` 0), the step's inputs and
+    // the parameters in force during it.
+    void observeLane(long stepsDone, const LanePlantReadings& readings, const ExternalInputs& inputs,
+                     const Parameters& parameters);
 
     const PlantFigures& figures() const { return figures_; }
 
