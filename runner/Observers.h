@@ -47,6 +47,10 @@ public:
         }
     }
 
+    // Steps done when the month under way ends: afterStep() keeps nothing
+    // at any other step, so that a host that reads the meters only for it
+    // (the lanes of a sweep) reads them at this step alone.
+    long nextMonthEnd() const { return monthEnd_; }
     const std::vector<MeterArray>& monthEnds() const { return monthEnds_; }
     const calendar::MonthCalendar& months() const { return months_; }
 
