@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "model/InputTable.h"
+#include "runner/Observers.h"
+#include "runner/PlantFigures.h"
 #include "runner/ParameterWarnings.h"
 #include "runner/Text.h"
 
@@ -166,6 +168,178 @@ Status Simulation::run(InputSource& source, std::span<RunObserver* const> observ
     }
     instance.model.terminate();
     return Status::success();
+}
+
+namespace {
+
+// Where one lane's run stands between two steps: the loop of Simulation::run
+// taken apart at each step, so that the lanes step together.
+struct LaneProgress {
+    ParameterWarningTracker warnings;      // as Simulation::run keeps them
+    Status status;                         // of the source's open() and its last next()
+    SourceRow row;                         // the last row next() yielded, or the row at fault
+    std::span<const ExternalInputs> rows;  // the rows being stepped through
+    std::size_t next = 0;                  // the one of them being stepped
+    long steps = 1;                        // steps each of them lasts
+    long stepsOfRow = 0;                   // steps made of rows[next]
+    bool pendingFault = false;             // `row` is refused once `rows` are stepped through
+    bool live = false;                     // the run goes on
+    long monthEnd = -1;                    // steps done when the month-end observer reads the meters next
+};
+
+// Ends the run of `lane` with `status`: the meters and parameters kept and
+// the observers finished when it succeeded, abandoned when it failed.
+void endLane(ModelLanes& lanes, std::size_t lane, LaneRun& run, LaneProgress& progress, Status status) {
+    progress.live = false;
+    run.parameters = lanes.parameters(lane);
+    if (!status.ok()) {
+        for (RunObserver* observer : run.observers) {
+            observer->abandon(run.stepsDone);
+        }
+        run.status = std::move(status);
+        return;
+    }
+    run.meters = lanes.meters(lane);
+    for (RunObserver* observer : run.observers) {
+        observer->finish(run.stepsDone, run.meters);
+    }
+    run.status = Status::success();
+}
+
+// The inputs of the lane's next step, taken as Simulation::run takes them:
+// the rest of the rows being stepped through, else the next stretch or row
+// of the source, its changes applied. Null when the run has ended, which
+// endLane() then did.
+const ExternalInputs* advanceLane(ModelLanes& lanes, std::size_t lane, LaneRun& run, LaneProgress& progress) {
+    InputSource& source = *run.source;
+    const auto withinLimit = [&] { return run.maxSteps == 0 || run.stepsDone < run.maxSteps; };
+    for (;;) {
+        while (progress.next < progress.rows.size() && withinLimit()) {
+            if (progress.stepsOfRow < progress.steps) {
+                ++progress.stepsOfRow;
+                return &progress.rows[progress.next];
+            }
+            ++progress.next;
+            progress.stepsOfRow = 0;
+        }
+        if (progress.pendingFault) [[unlikely]] {
+            endLane(lanes, lane, run, progress,
+                    Status::badInput(source.where() + nonFiniteInput(progress.row, run.stepsDone + 1)));
+            return nullptr;
+        }
+        if (!withinLimit()) {
+            break;
+        }
+        const long most = run.maxSteps == 0 ? stretchSteps : std::min(stretchSteps, run.maxSteps - run.stepsDone);
+        progress.rows = source.nextStretch(most);
+        progress.next = 0;
+        progress.stepsOfRow = 0;
+        progress.steps = 1;
+        if (progress.rows.empty()) {
+            SourceRow& row = progress.row;
+            if (!source.next(row, progress.status)) {
+                break;
+            }
+            if (!allFinite(row)) [[unlikely]] {
+                endLane(lanes, lane, run, progress,
+                        Status::badInput(source.where() + nonFiniteInput(row, run.stepsDone + 1)));
+                return nullptr;
+            }
+            if (!row.changes.empty()) {
+                Parameters parameters = lanes.parameters(lane);
+                applySettings(row.changes, parameters);
+                lanes.setParameters(lane, parameters);
+                report(progress.warnings.newWarnings(parameters), source.where(), run.observers);
+            }
+            progress.rows = {&row.inputs, 1};
+            progress.steps = row.steps;
+        } else if (!allFinite(progress.rows)) [[unlikely]] {
+            // Stepped up to the row at fault, which is refused as next() would refuse it.
+            const auto bad = std::find_if(progress.rows.begin(), progress.rows.end(),
+                                          [](const ExternalInputs& u) { return !allFinite(u); });
+            progress.row.inputs = *bad;
+            progress.row.changes.clear();
+            progress.rows = progress.rows.first(static_cast<std::size_t>(bad - progress.rows.begin()));
+            progress.pendingFault = true;
+        }
+    }
+    endLane(lanes, lane, run, progress, progress.status);
+    return nullptr;
+}
+
+}  // namespace
+
+void runInLanes(ModelLanes& lanes, std::span<LaneRun> runs) {
+    const std::size_t count = std::min(runs.size(), modelLaneCount);
+    std::array<Parameters, modelLaneCount> initial;
+    initial.fill(defaultParameters());  // an idle lane steps the defaults, never read
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        if (runs[lane].source != nullptr) {
+            initial[lane] = runs[lane].initial;
+        }
+    }
+    lanes.initialize(initial);
+
+    // Each run started as Simulation::run starts one.
+    std::array<LaneProgress, modelLaneCount> progress;
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        LaneRun& run = runs[lane];
+        if (run.source == nullptr) {
+            continue;
+        }
+        LaneProgress& lp = progress[lane];
+        run.stepsDone = 0;
+        report(lp.warnings.newWarnings(lanes.parameters(lane)), "", run.observers);
+        const long planned = run.maxSteps != 0 ? run.maxSteps : run.source->plannedSteps();
+        for (RunObserver* observer : run.observers) {
+            observer->start(planned);
+        }
+        if (run.monthEnds != nullptr) {
+            run.monthEnds->start(planned);
+            lp.monthEnd = run.monthEnds->nextMonthEnd();
+        }
+        if (run.plant != nullptr) {
+            run.plant->start(planned);
+            run.plant->observeLane(0, lanes.plantReadings(lane), lanes.inputs(lane), lanes.parameters(lane));
+        }
+        lp.live = true;
+        lp.status = run.source->open();
+        if (!lp.status.ok()) {
+            endLane(lanes, lane, run, lp, lp.status);
+        }
+    }
+
+    for (;;) {
+        bool stepping = false;
+        for (std::size_t lane = 0; lane < count; ++lane) {
+            if (progress[lane].live) {
+                if (const ExternalInputs* inputs = advanceLane(lanes, lane, runs[lane], progress[lane])) {
+                    lanes.inputs(lane) = *inputs;
+                    stepping = true;
+                }
+            }
+        }
+        if (!stepping) {
+            break;
+        }
+        lanes.step();
+        // The lanes still live are those that stepped.
+        for (std::size_t lane = 0; lane < count; ++lane) {
+            LaneProgress& lp = progress[lane];
+            if (!lp.live) {
+                continue;
+            }
+            LaneRun& run = runs[lane];
+            const long stepsDone = ++run.stepsDone;
+            if (stepsDone == lp.monthEnd) [[unlikely]] {
+                run.monthEnds->afterStep(stepsDone, lanes.meters(lane));
+                lp.monthEnd = run.monthEnds->nextMonthEnd();
+            }
+            if (run.plant != nullptr) {
+                run.plant->observeLane(stepsDone, lanes.plantReadings(lane), lanes.inputs(lane), lanes.parameters(lane));
+            }
+        }
+    }
 }
 
 }  // namespace tervalo::runner

@@ -14,6 +14,14 @@
 // year, a weather file, a draw-off profile); an observer anything that reads
 // the meters (meter rows, month ends, a progress bar, a binding). New hosts
 // add one of either, never another loop.
+//
+// Its one twin, runInLanes(), makes the same runs four at a time on
+// ModelLanes (a sweep's workers): each lane takes its rows from its own
+// source as above, then all lanes step together; a lane whose run has ended
+// is stepped on with its last inputs and no longer read. The meters of a
+// lane are read only where an observer needs them (at month ends and after
+// the last step), so that its observers are named apart instead of shown
+// every step.
 #pragma once
 
 #include <memory>
@@ -23,6 +31,7 @@
 
 #include "model/EnergyMeters.h"
 #include "model/Model.h"
+#include "model/ModelLanes.h"
 #include "model/Tervalo.h"
 #include "runner/ParameterSettings.h"
 #include "runner/Status.h"
@@ -107,6 +116,8 @@ public:
     virtual void abandon(long stepsDone) { (void)stepsDone; }
 };
 
+class MonthEndObserver;      // runner/Observers.h
+class PlantFiguresObserver;  // runner/PlantFigures.h
 class Simulation {
 public:
     explicit Simulation(const Parameters& initial);
@@ -128,5 +139,32 @@ private:
     std::unique_ptr<ModelInstance> instance_;  // the model with its records
     long stepsDone_ = 0;                       // steps of the last run
 };
+
+// One lane's run in runInLanes(): what Simulation::run is given for a run,
+// with the two observers that read the model after its steps named apart,
+// and what the run leaves.
+struct LaneRun {
+    // Given by the host:
+    Parameters initial = defaultParameters();  // parameters at the start of the run
+    InputSource* source = nullptr;             // the run's source; null: the lane idles
+    long maxSteps = 0;                         // at most this many steps; 0: until the source ends
+    std::span<RunObserver* const> observers;   // told of warnings, the start and the finish or the
+                                               // abandonment, as by Simulation::run; never of a step
+    MonthEndObserver* monthEnds = nullptr;     // given the meters at its month ends alone; null: none
+    PlantFiguresObserver* plant = nullptr;     // shown the lane's readings after every step; null: none
+    // Left by the run:
+    Status status;                             // what Simulation::run would return
+    long stepsDone = 0;                        // steps made
+    MeterArray meters{};                       // after the last step, when the run succeeded
+    Parameters parameters = defaultParameters();  // in force after the last step
+};
+
+// Runs the first modelLaneCount of `runs` side by side on `lanes`, from
+// their initial parameters, each over its own source: every run gives its
+// observers what Simulation::run gives them, with the same bits, and ends
+// as that would (the source's end, the step limit, a refused row, the
+// source's failure), without stopping the others. Lanes beyond `runs`, and
+// those without a source, idle.
+void runInLanes(ModelLanes& lanes, std::span<LaneRun> runs);
 
 }  // namespace tervalo::runner
