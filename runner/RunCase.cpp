@@ -1,5 +1,7 @@
 #include "runner/RunCase.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -94,8 +96,55 @@ Status resolveRunCase(RunCase& run) {
     return Status::success();
 }
 
-Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
-                    RunSummary& summary, const std::atomic<bool>* cancel) {
+namespace {
+
+// One case made ready to run: its source built over its input (the draw-off
+// put over it, the cancel flag looked at before each row), the observers
+// that fill its summary after the host's, and the summary made from what
+// the run leaves. simulateCase() runs one on a Simulation,
+// simulateCasesInLanes() up to four side by side on ModelLanes.
+class PreparedCase {
+public:
+    PreparedCase() = default;
+    PreparedCase(const PreparedCase&) = delete;
+    PreparedCase& operator=(const PreparedCase&) = delete;
+
+    Status prepare(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
+                   const std::atomic<bool>* cancel);
+
+    InputSource& source() const { return *source_; }
+    // The host's observers, the month ends, the plant's figures and the audit, when asked for.
+    std::span<RunObserver* const> allObservers() const { return all_; }
+    MonthEndObserver& monthEnds() { return *monthEnds_; }
+    PlantFiguresObserver& plant() { return plant_; }
+
+    // The summary of a run that succeeded after `stepsDone` steps, with
+    // `meters` and `parameters` as they stand after the last one; a warning
+    // of meters that are not finite goes to the host's observers.
+    void summarize(long stepsDone, const MeterArray& meters, const Parameters& parameters,
+                   RunSummary& summary) const;
+
+private:
+    const CaseInput* input_ = nullptr;
+    std::span<RunObserver* const> observers_;  // the host's
+    std::optional<MonthEndObserver> monthEnds_;
+    PlantFiguresObserver plant_;
+    std::optional<EnergyAuditObserver> audit_;
+    std::vector<RunObserver*> all_;
+
+    std::unique_ptr<DrawOffProfile> drawOff_;
+    std::optional<CsvSource> csv_;
+    std::optional<ReferenceDrawOff> referenceDrawOff_;
+    std::optional<WeatherSource> weather_;
+    std::optional<ReferenceYear> ownYear_;
+    std::optional<ReferenceYearSource> reference_;
+    std::optional<DrawOffSource> withDrawOff_;
+    std::optional<CancellableSource> cancellable_;
+    InputSource* source_ = nullptr;
+};
+
+Status PreparedCase::prepare(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
+                             const std::atomic<bool>* cancel) {
     if (run.inputStepSeconds <= 0 || run.inputStepSeconds % stepSeconds != 0) {
         return Status::badInput("input step " + std::to_string(run.inputStepSeconds) +
                                 " s: must be a positive multiple of 60 seconds, the model step");
@@ -103,65 +152,88 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     if (run.steps < 0) {
         return Status::badInput("steps " + std::to_string(run.steps) + ": must not be negative");
     }
-    MonthEndObserver monthEnds(input.months != nullptr          ? *input.months
-                               : input.weather != nullptr       ? weatherCalendar(input.weather->site)
-                               : input.weatherStream != nullptr ? weatherCalendar(input.weatherStream->site())
-                                                                : calendar::MonthCalendar{});
-    PlantFiguresObserver plant;
-    EnergyAuditObserver audit(monthEnds.months());
-    std::vector<RunObserver*> all(observers.begin(), observers.end());
-    all.push_back(&monthEnds);
-    all.push_back(&plant);
+    input_ = &input;
+    observers_ = observers;
+    monthEnds_.emplace(input.months != nullptr          ? *input.months
+                       : input.weather != nullptr       ? weatherCalendar(input.weather->site)
+                       : input.weatherStream != nullptr ? weatherCalendar(input.weatherStream->site())
+                                                        : calendar::MonthCalendar{});
+    all_.assign(observers.begin(), observers.end());
+    all_.push_back(&*monthEnds_);
+    all_.push_back(&plant_);
     if (input.audit) {
-        all.push_back(&audit);
+        all_.push_back(&audit_.emplace(monthEnds_->months()));
     }
 
-    std::unique_ptr<DrawOffProfile> drawOff;
     const bool inputFile = input.stream != nullptr || (input.source != nullptr && input.sourceIsInputFile);
     if (replacesDrawOff(run.building, run.resolvedBuilding, inputFile)) {
         if (input.drawSeries != nullptr) {
-            drawOff = std::make_unique<SeriesDrawOff>(std::span<const double>(*input.drawSeries));
+            drawOff_ = std::make_unique<SeriesDrawOff>(std::span<const double>(*input.drawSeries));
         } else if (input.drawProfile != nullptr && !drawProfilePath(run.building).empty()) {
-            drawOff = std::make_unique<SeriesDrawOff>(std::span<const double>(*input.drawProfile));
+            drawOff_ = std::make_unique<SeriesDrawOff>(std::span<const double>(*input.drawProfile));
         } else if (Status status = makeDrawOffProfile(run.building, run.resolvedBuilding.description, run.parameters,
-                                                      drawOff);
+                                                      drawOff_);
                    !status.ok()) {
             return status;
         }
     }
 
-    std::optional<CsvSource> csv;
-    std::optional<ReferenceDrawOff> referenceDrawOff;
-    std::optional<WeatherSource> weather;
-    std::optional<ReferenceYear> ownYear;
-    std::optional<ReferenceYearSource> reference;
     InputSource* source = nullptr;
     if (input.source != nullptr) {
         source = input.source;
     } else if (input.stream != nullptr) {
-        source = &csv.emplace(*input.stream, input.name, run.inputStepSeconds / stepSeconds);
+        source = &csv_.emplace(*input.stream, input.name, run.inputStepSeconds / stepSeconds);
     } else if (input.weatherStream != nullptr) {
         source = input.weatherStream;
     } else if (input.weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(input.weather->site.steps);
-        source = &weather.emplace(input.weather->site, input.weather->plane, referenceDrawOff.emplace(), steps);
+        source = &weather_.emplace(input.weather->site, input.weather->plane, referenceDrawOff_.emplace(), steps);
     } else {
         const ReferenceYear* year = input.year;
         if (year == nullptr) {
-            year = &ownYear.emplace(ReferenceYearOptions{.site = run.site});
+            year = &ownYear_.emplace(ReferenceYearOptions{.site = run.site});
         }
         const long steps = run.steps != 0 ? run.steps : ReferenceYear::stepCount;
-        source = &reference.emplace(*year, steps);
+        source = &reference_.emplace(*year, steps);
     }
-    std::optional<DrawOffSource> withDrawOff;
-    if (drawOff != nullptr) {
-        source = &withDrawOff.emplace(*source, *drawOff);
+    if (drawOff_ != nullptr) {
+        source = &withDrawOff_.emplace(*source, *drawOff_);
     }
-    std::optional<CancellableSource> cancellable;
     if (cancel != nullptr) {
-        source = &cancellable.emplace(*source, *cancel);
+        source = &cancellable_.emplace(*source, *cancel);
     }
+    source_ = source;
+    return Status::success();
+}
 
+void PreparedCase::summarize(long stepsDone, const MeterArray& meters, const Parameters& parameters,
+                             RunSummary& summary) const {
+    summary = summarizeRun(stepsDone, meters, monthEnds_->monthEnds(), parameters.collectorArea,
+                           monthEnds_->months());
+    summary.plant = plant_.figures();
+    summary.audit = audit_ ? audit_->audit() : EnergyAudit{};
+    if (const std::string warning = nonFiniteMetersWarning(summary.totals); !warning.empty()) {
+        for (RunObserver* observer : observers_) {
+            observer->warn(warning);
+        }
+    }
+    const CaseInput& input = *input_;
+    if (input.weather != nullptr) {
+        summary.weather = describeWeather(*input.weather);
+    } else if (input.weatherStream != nullptr) {
+        WeatherStream& stream = *input.weatherStream;
+        summary.weather = describeWeather(stream.data(), stream.site(), stream.planeOptions(), stream.summary());
+    }
+}
+
+}  // namespace
+
+Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
+                    RunSummary& summary, const std::atomic<bool>* cancel) {
+    PreparedCase prepared;
+    if (Status status = prepared.prepare(run, input, observers, cancel); !status.ok()) {
+        return status;
+    }
     std::optional<Simulation> ownSimulation;
     Simulation* simulation = input.simulation;
     if (simulation == nullptr) {
@@ -169,26 +241,52 @@ Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObs
     } else {
         simulation->setInitialParameters(run.parameters);
     }
-    Status status = simulation->run(*source, all, run.steps);
+    Status status = simulation->run(prepared.source(), prepared.allObservers(), run.steps);
     if (!status.ok()) {
         return status;
     }
-    summary = summarizeRun(simulation->stepsDone(), simulation->meters(), monthEnds.monthEnds(),
-                           simulation->parameters().collectorArea, monthEnds.months());
-    summary.plant = plant.figures();
-    summary.audit = input.audit ? audit.audit() : EnergyAudit{};
-    if (const std::string warning = nonFiniteMetersWarning(summary.totals); !warning.empty()) {
-        for (RunObserver* observer : observers) {
-            observer->warn(warning);
+    prepared.summarize(simulation->stepsDone(), simulation->meters(), simulation->parameters(), summary);
+    return Status::success();
+}
+
+void simulateCasesInLanes(ModelLanes& lanes, std::span<LaneCase> cases, const std::atomic<bool>* cancel) {
+    const std::size_t count = std::min(cases.size(), modelLaneCount);
+    std::array<PreparedCase, modelLaneCount> prepared;
+    std::array<LaneRun, modelLaneCount> runs;
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        LaneCase& laneCase = cases[lane];
+        if (laneCase.run == nullptr) {
+            continue;
+        }
+        if (laneCase.input.audit) {
+            // The audit reads the whole of the model's state after every
+            // step, which the lanes do not show: such a case runs alone.
+            laneCase.status = simulateCase(*laneCase.run, laneCase.input, laneCase.observers, *laneCase.summary, cancel);
+            continue;
+        }
+        laneCase.status = prepared[lane].prepare(*laneCase.run, laneCase.input, laneCase.observers, cancel);
+        if (!laneCase.status.ok()) {
+            continue;
+        }
+        LaneRun& run = runs[lane];
+        run.initial = laneCase.run->parameters;
+        run.source = &prepared[lane].source();
+        run.maxSteps = laneCase.run->steps;
+        run.observers = laneCase.observers;
+        run.monthEnds = &prepared[lane].monthEnds();
+        run.plant = &prepared[lane].plant();
+    }
+    runInLanes(lanes, std::span<LaneRun>(runs.data(), count));
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        const LaneRun& run = runs[lane];
+        if (run.source == nullptr) {
+            continue;
+        }
+        cases[lane].status = run.status;
+        if (run.status.ok()) {
+            prepared[lane].summarize(run.stepsDone, run.meters, run.parameters, *cases[lane].summary);
         }
     }
-    if (input.weather != nullptr) {
-        summary.weather = describeWeather(*input.weather);
-    } else if (input.weatherStream != nullptr) {
-        WeatherStream& stream = *input.weatherStream;
-        summary.weather = describeWeather(stream.data(), stream.site(), stream.planeOptions(), stream.summary());
-    }
-    return Status::success();
 }
 
 }  // namespace tervalo::runner

@@ -15,8 +15,9 @@
 //
 // The tervalo program and the Python package run their cases through
 // simulateCase(), so that a case gives the same figures, bit for bit, from
-// both; a sweep's workers run the same steps over inputs they share. A
-// setting added here is added to all of them.
+// both; a sweep's workers run the same steps over inputs they share, four
+// cases at a time through simulateCasesInLanes(). A setting added here is
+// added to all of them.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "core/Step.h"
+#include "model/ModelLanes.h"
 #include "model/Tervalo.h"
 #include "runner/BuildingDraw.h"
 #include "runner/ParameterSettings.h"
@@ -103,5 +105,23 @@ struct CaseInput {
 // input.drawSeries holds it.
 Status simulateCase(const RunCase& run, const CaseInput& input, std::span<RunObserver* const> observers,
                     RunSummary& summary, const std::atomic<bool>* cancel = nullptr);
+
+// One case of simulateCasesInLanes().
+struct LaneCase {
+    const RunCase* run = nullptr;              // the case; null: its lane idles
+    CaseInput input;                           // as simulateCase takes it; `simulation` is not used
+    std::span<RunObserver* const> observers;   // told of warnings, the start and the finish or the
+                                               // abandonment; never of a step (the lanes show none)
+    RunSummary* summary = nullptr;             // filled when the case succeeds
+    Status status;                             // what simulateCase would return for it
+};
+
+// Runs up to modelLaneCount cases side by side on `lanes` (runner/Simulation.h,
+// runInLanes), each with every figure of its summary, warning and failure
+// the bits that simulateCase gives it alone; a case that fails or ends
+// early leaves the others running. A case with the audit runs alone before
+// the others, on a model of its own: the audit reads the whole of the
+// model's state after every step, which the lanes do not show.
+void simulateCasesInLanes(ModelLanes& lanes, std::span<LaneCase> cases, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tervalo::runner
