@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -28,8 +29,8 @@ namespace {
 
 constexpr std::string_view standardInputName = "standard input";
 constexpr std::string_view standardInputPath = "-";
-constexpr long windowPerWorker = 4;      // results a worker may run ahead of the oldest one not handed over
-constexpr long variantsPerBatch = 1;     // variants a worker takes at a time
+constexpr long variantsPerBatch = static_cast<long>(modelLaneCount);  // variants a worker takes at a time, one per lane
+constexpr long windowPerWorker = 2 * variantsPerBatch;  // results a worker may run ahead of the oldest one not handed over
 constexpr std::chrono::milliseconds cancelPoll{50};  // how often a waiting caller looks at the cancel flag
 
 bool sameSite(const Site& a, const Site& b) { return std::memcmp(&a, &b, sizeof(Site)) == 0; }
@@ -94,31 +95,40 @@ struct Engine {
     }
 };
 
-// The variants at `positions`, one after another on the worker's model, each
-// into its slot. The one loop in which a worker runs variants. Several models
-// stepped in lockstep here were measured no faster per model than one (README,
-// Benchmarks).
-void runBatch(Simulation& simulation, Engine& engine, std::span<const long> positions) {
-    for (const long position : positions) {
-        Slot& slot = engine.slots[static_cast<std::size_t>(position % engine.window)];
-        Status status;
-        try {
-            status = runSweepVariant(engine.plan, engine.base, engine.inputs, engine.settings.cancel, simulation,
-                                     shardVariant(position, engine.settings.shard), slot.result);
-        } catch (const std::bad_alloc&) {
-            status = {StatusCode::internalError, "out of memory"};
-        }
-        {
-            const std::lock_guard<std::mutex> lock(engine.mutex);
-            slot.status = std::move(status);
+// The variants at `positions` (at most one per lane) side by side on the
+// worker's lanes, each into its slot. The one loop in which a worker runs
+// variants.
+void runBatch(ModelLanes& lanes, Engine& engine, std::span<const long> positions) {
+    std::array<long, modelLaneCount> numbers{};
+    std::array<VariantResult, modelLaneCount> results;
+    std::array<Status, modelLaneCount> statuses;
+    const std::size_t count = positions.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot& slot = engine.slots[static_cast<std::size_t>(positions[i] % engine.window)];
+        numbers[i] = shardVariant(positions[i], engine.settings.shard);
+        std::swap(results[i], slot.result);  // the slot's vectors reused
+    }
+    try {
+        runSweepVariants(engine.plan, engine.base, engine.inputs, engine.settings.cancel, lanes,
+                         std::span<const long>(numbers.data(), count), std::span<VariantResult>(results.data(), count),
+                         std::span<Status>(statuses.data(), count));
+    } catch (const std::bad_alloc&) {
+        statuses.fill({StatusCode::internalError, "out of memory"});
+    }
+    {
+        const std::lock_guard<std::mutex> lock(engine.mutex);
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot& slot = engine.slots[static_cast<std::size_t>(positions[i] % engine.window)];
+            std::swap(slot.result, results[i]);
+            slot.status = std::move(statuses[i]);
             slot.ready = true;
         }
-        engine.filled.notify_all();
     }
+    engine.filled.notify_all();
 }
 
 void work(Engine& engine) {
-    Simulation simulation(engine.base.parameters);
+    ModelLanes lanes;
     std::vector<long> positions;
     for (;;) {
         if (engine.stop.load() || engine.cancelled()) {
@@ -140,7 +150,7 @@ void work(Engine& engine) {
         for (long position = first; position < last; ++position) {
             positions.push_back(position);
         }
-        runBatch(simulation, engine, positions);
+        runBatch(lanes, engine, positions);
     }
 }
 
@@ -368,9 +378,19 @@ const loads::DrawFlowSeries* SharedInputs::drawProfile(const std::string& path) 
     return nullptr;
 }
 
-Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
-                       const std::atomic<bool>* cancel, Simulation& simulation, long number,
-                       VariantResult& result) {
+namespace {
+
+// The sources a variant runs over, built over the sweep's shared inputs.
+struct VariantSources {
+    std::optional<WeatherSource> weather;
+    std::optional<SeriesSource> series;
+};
+
+// The case of variant `number` into `result` and what it runs over into
+// `input`, as every worker runs it (runner/RunCase.h): over the sweep's
+// shared inputs, without the audit.
+Status prepareVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs, long number,
+                      VariantResult& result, VariantSources& sources, CaseInput& input) {
     plan.variant(number, result.variant);
     Status status = applyVariant(plan, result.variant, base, result.run);
     if (!status.ok()) {
@@ -378,33 +398,71 @@ Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedI
     }
     result.warnings.clear();
     const RunCase& run = result.run;
-    // The case runs as every host runs one (runner/RunCase.h), over the
-    // sweep's shared inputs and on the worker's model.
     const SharedInputs::Weather* weather = run.weatherPath.empty() ? nullptr : &inputs.weather(run);
-    std::optional<WeatherSource> weatherSource;
-    std::optional<SeriesSource> seriesSource;
-    CaseInput input;
-    input.simulation = &simulation;
+    input = CaseInput{};
     input.audit = false;  // no table of the sweep shows it
     input.drawProfile = inputs.drawProfile(drawProfilePath(run.building));  // read once, or null
     input.drawSeries = inputs.drawSeries(run);                              // shared, or null
     if (weather != nullptr) {
         const long steps = run.steps != 0 ? run.steps : static_cast<long>(weather->site->steps);
         input.source =
-            &weatherSource.emplace(*weather->site, *weather->plane, inputs.referenceDrawOff(), steps);
+            &sources.weather.emplace(*weather->site, *weather->plane, inputs.referenceDrawOff(), steps);
         input.months = &weather->months;
     } else {
         input.source =
-            &seriesSource.emplace(inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
+            &sources.series.emplace(inputs.series(run), run.steps, run.inputStepSeconds / stepSeconds);
         input.sourceIsInputFile = !run.inputPath.empty();
     }
+    return Status::success();
+}
+
+}  // namespace
+
+Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
+                       const std::atomic<bool>* cancel, Simulation& simulation, long number,
+                       VariantResult& result) {
+    VariantSources sources;
+    CaseInput input;
+    Status status = prepareVariant(plan, base, inputs, number, result, sources, input);
+    if (!status.ok()) {
+        return status;
+    }
+    input.simulation = &simulation;
     WarningCollector warnings(result.warnings);
     RunObserver* observers[] = {&warnings};
-    status = simulateCase(run, input, observers, result.summary, cancel);
+    status = simulateCase(result.run, input, observers, result.summary, cancel);
     if (!status.ok()) {
         return Status{status.code, plan.describe(result.variant) + ": " + status.message};
     }
     return Status::success();
+}
+
+void runSweepVariants(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
+                      const std::atomic<bool>* cancel, ModelLanes& lanes, std::span<const long> numbers,
+                      std::span<VariantResult> results, std::span<Status> statuses) {
+    const std::size_t count = std::min({numbers.size(), results.size(), statuses.size(), modelLaneCount});
+    std::array<VariantSources, modelLaneCount> sources;
+    std::array<LaneCase, modelLaneCount> cases;
+    std::array<std::optional<WarningCollector>, modelLaneCount> warnings;
+    std::array<RunObserver*, modelLaneCount> observers{};
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        VariantResult& result = results[lane];
+        statuses[lane] = prepareVariant(plan, base, inputs, numbers[lane], result, sources[lane], cases[lane].input);
+        if (!statuses[lane].ok()) {
+            continue;  // its lane idles
+        }
+        observers[lane] = &warnings[lane].emplace(result.warnings);
+        cases[lane].run = &result.run;
+        cases[lane].observers = {&observers[lane], 1};
+        cases[lane].summary = &result.summary;
+    }
+    simulateCasesInLanes(lanes, std::span<LaneCase>(cases.data(), count), cancel);
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        if (cases[lane].run != nullptr && !cases[lane].status.ok()) {
+            const Status& status = cases[lane].status;
+            statuses[lane] = Status{status.code, plan.describe(results[lane].variant) + ": " + status.message};
+        }
+    }
 }
 
 namespace {

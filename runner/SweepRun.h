@@ -2,7 +2,8 @@
 // workers, the results handed over in plan order.
 //
 //   validate every variant; load every distinct input once
-//   workers (one model each) take the next variants in plan order and run them
+//   workers (one ModelLanes each) take the next variants in plan order, four
+//   at a time, and step them together, one variant in each lane
 //   the caller's thread hands each result to `row` in plan order, as soon as
 //   it and all before it are done
 //
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "loads/DrawProfile.h"
+#include "model/ModelLanes.h"
 #include "runner/BuildingDraw.h"
 #include "runner/ReferenceYear.h"
 #include "runner/Simulation.h"
@@ -215,6 +217,15 @@ long shardVariant(long position, const Shard& shard);
 Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
                        const std::atomic<bool>* cancel, Simulation& simulation, long number,
                        VariantResult& result);
+
+// Runs the variants numbered `numbers` (at most modelLaneCount of them) side
+// by side on `lanes`, as runSweep's workers run them, each into the same
+// place of `results` and `statuses`: every variant's result and status the
+// bits that runSweepVariant gives it alone. A variant that fails, or ends
+// before the others, leaves them running.
+void runSweepVariants(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
+                      const std::atomic<bool>* cancel, ModelLanes& lanes, std::span<const long> numbers,
+                      std::span<VariantResult> results, std::span<Status> statuses);
 
 // Runs the variants of `settings.shard` of `plan` over `base`. Nothing runs
 // when a variant or an input is bad.
