@@ -29,8 +29,8 @@ namespace {
 
 constexpr std::string_view standardInputName = "standard input";
 constexpr std::string_view standardInputPath = "-";
-constexpr long variantsPerBatch = static_cast<long>(modelLaneCount);  // variants a worker takes at a time, one per lane
-constexpr long windowPerWorker = 2 * variantsPerBatch;  // results a worker may run ahead of the oldest one not handed over
+constexpr long lanesPerWorker = static_cast<long>(modelLaneCount);  // variants a worker runs at once, one per lane
+constexpr long windowPerWorker = 2 * lanesPerWorker;  // results a worker may run ahead of the oldest one not handed over
 constexpr std::chrono::milliseconds cancelPoll{50};  // how often a waiting caller looks at the cancel flag
 
 bool sameSite(const Site& a, const Site& b) { return std::memcmp(&a, &b, sizeof(Site)) == 0; }
@@ -80,6 +80,7 @@ struct Engine {
     const SharedInputs& inputs;
     const SweepSettings& settings;
     long total = 0;   // variants of the shard
+    long batch = 1;   // variants a worker takes at a time
     long window = 0;  // slots
 
     std::atomic<long> nextClaim{0};  // the next position to take
@@ -95,10 +96,17 @@ struct Engine {
     }
 };
 
+// The model or models of a worker, made when first needed.
+struct WorkerModels {
+    std::optional<ModelLanes> lanes;
+    std::optional<Simulation> lone;
+};
+
 // The variants at `positions` (at most one per lane) side by side on the
 // worker's lanes, each into its slot. The one loop in which a worker runs
-// variants.
-void runBatch(ModelLanes& lanes, Engine& engine, std::span<const long> positions) {
+// variants. A batch of one variant runs on a lone model instead: on the
+// lanes it would step three idle ones with it.
+void runBatch(WorkerModels& models, Engine& engine, std::span<const long> positions) {
     std::array<long, modelLaneCount> numbers{};
     std::array<VariantResult, modelLaneCount> results;
     std::array<Status, modelLaneCount> statuses;
@@ -109,9 +117,16 @@ void runBatch(ModelLanes& lanes, Engine& engine, std::span<const long> positions
         std::swap(results[i], slot.result);  // the slot's vectors reused
     }
     try {
-        runSweepVariants(engine.plan, engine.base, engine.inputs, engine.settings.cancel, lanes,
-                         std::span<const long>(numbers.data(), count), std::span<VariantResult>(results.data(), count),
-                         std::span<Status>(statuses.data(), count));
+        if (count == 1) {
+            Simulation& lone = models.lone ? *models.lone : models.lone.emplace(engine.base.parameters);
+            statuses[0] = runSweepVariant(engine.plan, engine.base, engine.inputs, engine.settings.cancel, lone,
+                                          numbers[0], results[0]);
+        } else {
+            ModelLanes& lanes = models.lanes ? *models.lanes : models.lanes.emplace();
+            runSweepVariants(engine.plan, engine.base, engine.inputs, engine.settings.cancel, lanes,
+                             std::span<const long>(numbers.data(), count),
+                             std::span<VariantResult>(results.data(), count), std::span<Status>(statuses.data(), count));
+        }
     } catch (const std::bad_alloc&) {
         statuses.fill({StatusCode::internalError, "out of memory"});
     }
@@ -128,17 +143,17 @@ void runBatch(ModelLanes& lanes, Engine& engine, std::span<const long> positions
 }
 
 void work(Engine& engine) {
-    ModelLanes lanes;
+    WorkerModels models;
     std::vector<long> positions;
     for (;;) {
         if (engine.stop.load() || engine.cancelled()) {
             return;
         }
-        const long first = engine.nextClaim.fetch_add(variantsPerBatch);
+        const long first = engine.nextClaim.fetch_add(engine.batch);
         if (first >= engine.total) {
             return;
         }
-        const long last = std::min(first + variantsPerBatch, engine.total);
+        const long last = std::min(first + engine.batch, engine.total);
         {
             std::unique_lock<std::mutex> lock(engine.mutex);
             engine.freed.wait(lock, [&] { return engine.stop.load() || last - 1 < engine.handedOver + engine.window; });
@@ -150,7 +165,7 @@ void work(Engine& engine) {
         for (long position = first; position < last; ++position) {
             positions.push_back(position);
         }
-        runBatch(lanes, engine, positions);
+        runBatch(models, engine, positions);
     }
 }
 
@@ -645,6 +660,10 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
     const long workers = std::min<long>(workerCount(settings.jobs), std::max<long>(total, 1));
     Engine engine(plan, base, inputs, settings);
     engine.total = total;
+    // Four variants to a worker at a time, or fewer when there are fewer
+    // than that for every worker, so that a small plan still keeps every
+    // worker busy.
+    engine.batch = std::clamp((total + workers - 1) / workers, 1L, lanesPerWorker);
     engine.window = workers * windowPerWorker;
     engine.slots.resize(static_cast<std::size_t>(engine.window));
     std::vector<std::thread> threads;
