@@ -1,10 +1,13 @@
-// How fast a year goes: the model alone on inputs computed beforehand, one
-// sweep variant of the same year as a sweep's worker runs it, the
+// How fast a year goes: the model alone on inputs computed beforehand, four
+// models in lanes, sweep variants of the same year as a sweep's worker runs
+// them (four side by side) and one after another on a lone model, the
 // reference-year inputs alone, and the whole "tervalo run" of the reference
 // year in this process, its meter file and summary written to streams that
-// discard them. One model, one thread.
+// discard them. One thread.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -89,16 +92,21 @@ void ModelLanesStepsOfTheReferenceYear(benchmark::State& state) {
 }
 BENCHMARK(ModelLanesStepsOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One variant of a sweep, the reference year whole with the default
-// parameters, run as a sweep's worker runs it (runner::runSweepVariant):
-// over the year computed once and shared, on a model kept between variants,
-// its summary, plant figures and months filled. Beside
-// ModelStepsOfTheReferenceYear, the ratio of the two is what a variant costs
-// beyond the model's steps.
+// Four variants of a sweep (collector areas of 30 to 60 m2), the reference
+// year whole, over the year computed once and shared, their summaries, plant
+// figures and months filled: with `lanes` 1 as a sweep's worker runs them,
+// side by side on one ModelLanes (runner::runSweepVariants), with 0 one
+// after another on a lone model (runner::runSweepVariant). Run in that
+// order, the lanes' case reports its speedup over the lone one; beside
+// ModelStepsOfTheReferenceYear, ms_per_variant less the model's time is what
+// a variant costs beyond its steps.
+double aloneSecondsPerVariant = 0.0;  // of the lanes-0 case, once run
+
 void SweepVariantOfTheReferenceYear(benchmark::State& state) {
     using runner::RunCase;
     using runner::SweepPlan;
-    const std::string axes[] = {"collectorArea=" + runner::roundTrip(defaultParameters().collectorArea)};
+    const bool throughLanes = state.range(0) == 1;
+    const std::string axes[] = {"collectorArea=30:60:10"};
     SweepPlan plan;
     const RunCase base;
     runner::SharedInputs inputs;
@@ -106,18 +114,44 @@ void SweepVariantOfTheReferenceYear(benchmark::State& state) {
         state.SkipWithError("bad plan");
         return;
     }
+    constexpr std::size_t variants = modelLaneCount;
+    const std::array<long, variants> numbers = {1, 2, 3, 4};
+    std::array<runner::VariantResult, variants> results;
+    std::array<runner::Status, variants> statuses;
+    ModelLanes lanes;
     runner::Simulation simulation(base.parameters);
-    runner::VariantResult result;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const runner::Status status = runSweepVariant(plan, base, inputs, nullptr, simulation, 1, result);
-        if (!status.ok()) {
-            state.SkipWithError(status.message.c_str());
+        if (throughLanes) {
+            runner::runSweepVariants(plan, base, inputs, nullptr, lanes, numbers, results, statuses);
+        } else {
+            for (std::size_t i = 0; i < variants; ++i) {
+                statuses[i] = runSweepVariant(plan, base, inputs, nullptr, simulation, numbers[i], results[i]);
+            }
         }
-        benchmark::DoNotOptimize(result.summary.totals);
+        for (const runner::Status& status : statuses) {
+            if (!status.ok()) {
+                state.SkipWithError(status.message.c_str());
+            }
+        }
+        benchmark::DoNotOptimize(results[0].summary.totals);
     }
-    state.SetItemsProcessed(state.iterations() * yearSteps);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double secondsPerVariant = seconds / (static_cast<double>(state.iterations()) * variants);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(variants) * yearSteps);
+    state.counters["ms_per_variant"] = secondsPerVariant * 1e3;
+    if (!throughLanes) {
+        aloneSecondsPerVariant = secondsPerVariant;
+    } else if (aloneSecondsPerVariant > 0.0) {
+        state.counters["speedup_over_alone"] = aloneSecondsPerVariant / secondsPerVariant;
+    }
 }
-BENCHMARK(SweepVariantOfTheReferenceYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(SweepVariantOfTheReferenceYear)
+    ->ArgName("lanes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void ReferenceYearInputs(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,8 +1,9 @@
 // How a sweep scales with its workers: the same sweep of whole reference
 // years (60 collector areas, the reference year computed once, every row
-// written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores.
-// 60 variants are 4 rounds of 15 workers and 7.5 of 8, whose last round
-// leaves half of them idle: 8 workers reach 60 / 64 = 0.94 at best.
+// written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores,
+// each worker stepping four variants together on its lanes. 60 variants are
+// 15 batches of four: one round of 15 workers, and 1.9 rounds of 8, whose
+// last round leaves one idle: 8 workers reach 15 / 16 = 0.94 at best.
 //
 // Reported per worker count: variants per second of wall-clock time, the
 // same as annual runs an hour (every variant is one whole year), the
