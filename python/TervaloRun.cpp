@@ -11,6 +11,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,8 +29,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
+#include "model/ModelLanes.h"
 #include "model/ParameterTable.h"
 #include "runner/BuildingDraw.h"
 #include "runner/InputFile.h"
@@ -291,46 +294,47 @@ py::array_t<T> toArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
     return py::array_t<T>(shape, owned->data(), owner);
 }
 
-// Runs `run` over its input: the CSV of run.inputPath (`inputText`, when
-// not None, holds its bytes), `weather`, or the reference year (`year`, when
-// not null, computed beforehand). Failures raise, their message after
-// `prefix`; a Ctrl-C raises KeyboardInterrupt and a set `cancel` Cancelled.
-// Returns what the run's observer kept: meter rows every `every` steps (0:
-// none) and the warnings. Without `audit` the summary's audit is left out,
-// and its work each step.
-std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const PythonReferenceYear* year,
-                                            const PythonWeather* weather, const PythonDrawProfile* drawProfile,
-                                            CancelToken* cancel, const py::object& inputText, long every,
-                                            runner::RunSummary& summary, const std::string& prefix,
-                                            bool audit = true) {
-    if (run.inputPath == "-") {
-        throw py::value_error("input '-': standard input is not read from Python; give a path");
-    }
+// What a run reads besides its case, opened or found: the runner's input
+// and what it points into.
+struct PreparedInput {
     runner::CaseInput input;
-    input.audit = audit;
     std::ifstream file;
     std::istringstream text;
     std::optional<PythonWeather> own;
+};
+
+// The input of `run`: the CSV of run.inputPath (`inputText`, when not None,
+// holds its bytes), `weather`, or the reference year (`year`, when not null,
+// computed beforehand). Failures raise, their message after `prefix`.
+// Without `audit` the summary's audit is left out, and its work each step.
+void prepareInput(const runner::RunCase& run, const PythonReferenceYear* year, const PythonWeather* weather,
+                  const PythonDrawProfile* drawProfile, const py::object& inputText, const std::string& prefix,
+                  bool audit, PreparedInput& prepared) {
+    if (run.inputPath == "-") {
+        throw py::value_error("input '-': standard input is not read from Python; give a path");
+    }
+    runner::CaseInput& input = prepared.input;
+    input.audit = audit;
     if (drawProfile != nullptr) {
         input.drawProfile = drawProfile->flow.get();
     }
     if (!run.inputPath.empty()) {
         input.name = run.inputPath;
         if (!inputText.is_none()) {
-            text.str(std::string(py::bytes(inputText)));
-            input.stream = &text;
+            prepared.text.str(std::string(py::bytes(inputText)));
+            input.stream = &prepared.text;
         } else {
-            Status status = runner::openInputFile(run.inputPath, file);
+            Status status = runner::openInputFile(run.inputPath, prepared.file);
             if (!status.ok()) {
                 status.message = prefix + status.message;
                 raiseStatus(status, run.inputPath);
             }
-            input.stream = &file;
+            input.stream = &prepared.file;
         }
     } else if (!run.weatherPath.empty()) {
         if (weather == nullptr) {
-            own.emplace(run);
-            weather = &*own;
+            prepared.own.emplace(run);
+            weather = &*prepared.own;
         }
         input.weather = weather->prepared.get();
     } else if (year != nullptr) {
@@ -339,6 +343,19 @@ std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const Py
         }
         input.year = year->year.get();
     }
+}
+
+// Runs `run` over its input (prepareInput). Failures raise, their message
+// after `prefix`; a Ctrl-C raises KeyboardInterrupt and a set `cancel`
+// Cancelled. Returns what the run's observer kept: meter rows every `every`
+// steps (0: none) and the warnings.
+std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const PythonReferenceYear* year,
+                                            const PythonWeather* weather, const PythonDrawProfile* drawProfile,
+                                            CancelToken* cancel, const py::object& inputText, long every,
+                                            runner::RunSummary& summary, const std::string& prefix,
+                                            bool audit = true) {
+    PreparedInput prepared;
+    prepareInput(run, year, weather, drawProfile, inputText, prefix, audit, prepared);
 
     CancelToken ownToken;  // for a run that nothing but a Ctrl-C cancels
     std::atomic<bool>& flag = cancel != nullptr ? cancel->flag : ownToken.flag;
@@ -347,7 +364,7 @@ std::unique_ptr<PythonObserver> runPrepared(const runner::RunCase& run, const Py
     Status status;
     {
         const py::gil_scoped_release release;
-        status = runner::simulateCase(run, input, observers, summary, &flag);
+        status = runner::simulateCase(run, prepared.input, observers, summary, &flag);
     }
     if (observer->interrupted()) {
         throw py::error_already_set();
@@ -460,6 +477,105 @@ py::tuple runVariant(const PythonPlan& plan, long number, const PythonCase& run,
         warnings.push_back(prefix + warning);
     }
     return py::make_tuple(row.str(), warnings);
+}
+
+// Runs the variants `numbers`, whose cases are `cases` (PythonPlan.apply) and
+// whose inputs `inputs` holds as run_variant takes them (year, weather,
+// draw_profile, input_text), four at a time side by side on one ModelLanes,
+// as the runner's sweep runs them: each with the bits that run_variant gives
+// it alone. Returns for each its row of the results table (or None), its
+// warnings and its failure's message (or None), each after the variant's
+// name: a variant that fails leaves the others running. A set `cancel`
+// raises Cancelled and a Ctrl-C KeyboardInterrupt, looked for between two
+// groups of four.
+py::list runVariants(const PythonPlan& plan, const std::vector<long>& numbers, const std::vector<PythonCase>& cases,
+                     const std::vector<py::dict>& inputs, CancelToken* cancel) {
+    if (cases.size() != numbers.size() || inputs.size() != numbers.size()) {
+        throw py::value_error("one case and one inputs mapping for each variant number");
+    }
+    struct Pending {
+        runner::VariantResult result;
+        std::string prefix;                 // the variant's name and ": "
+        std::optional<std::string> failure;  // its failure's message, after `prefix`
+        PreparedInput prepared;
+        std::unique_ptr<PythonObserver> observer;
+        runner::RunObserver* observers[1] = {nullptr};
+    };
+    const auto pointer = [](const py::dict& mapping, const char* key, auto* none) {
+        using T = std::remove_pointer_t<decltype(none)>;
+        return mapping.contains(key) && !mapping[key].is_none() ? mapping[key].cast<const T*>() : nullptr;
+    };
+    CancelToken ownToken;  // for variants that nothing but a Ctrl-C cancels
+    std::atomic<bool>& flag = cancel != nullptr ? cancel->flag : ownToken.flag;
+    ModelLanes lanes;
+    py::list outcomes;
+    for (std::size_t first = 0; first < numbers.size(); first += modelLaneCount) {
+        const std::size_t count = std::min(modelLaneCount, numbers.size() - first);
+        std::vector<std::unique_ptr<Pending>> group;
+        std::array<runner::LaneCase, modelLaneCount> laneCases;
+        for (std::size_t i = 0; i < count; ++i) {
+            Pending& p = *group.emplace_back(std::make_unique<Pending>());
+            p.result.variant = plan.variant(numbers[first + i]);
+            p.result.run = cases[first + i].run;
+            p.prefix = plan.plan.describe(p.result.variant) + ": ";
+            const py::dict& given = inputs[first + i];
+            try {
+                const py::object text = given.contains("input_text") ? given["input_text"] : py::none();
+                prepareInput(p.result.run, pointer(given, "year", static_cast<PythonReferenceYear*>(nullptr)),
+                             pointer(given, "weather", static_cast<PythonWeather*>(nullptr)),
+                             pointer(given, "draw_profile", static_cast<PythonDrawProfile*>(nullptr)), text, p.prefix,
+                             false, p.prepared);  // a sweep's row shows no audit
+            } catch (py::error_already_set& error) {
+                p.failure = py::str(error.value()).cast<std::string>();
+            } catch (const std::exception& error) {
+                p.failure = error.what();
+            }
+            if (p.failure) {
+                if (p.failure->rfind(p.prefix, 0) != 0) {
+                    p.failure = p.prefix + *p.failure;
+                }
+                continue;  // its lane idles
+            }
+            p.observer = std::make_unique<PythonObserver>(0, flag);
+            p.observers[0] = p.observer.get();
+            laneCases[i].run = &p.result.run;
+            laneCases[i].input = p.prepared.input;
+            laneCases[i].observers = p.observers;
+            laneCases[i].summary = &p.result.summary;
+        }
+        {
+            const py::gil_scoped_release release;
+            runner::simulateCasesInLanes(lanes, std::span<runner::LaneCase>(laneCases.data(), count), &flag);
+        }
+        if (PyErr_CheckSignals() != 0) {
+            throw py::error_already_set();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            Pending& p = *group[i];
+            const runner::LaneCase& laneCase = laneCases[i];
+            if (laneCase.run == nullptr) {
+                outcomes.append(py::make_tuple(py::none(), py::list(), *p.failure));
+                continue;
+            }
+            if (!laneCase.status.ok()) {
+                if (flag.load()) {
+                    PyErr_SetString(cancelledError, (p.prefix + laneCase.status.message).c_str());
+                    throw py::error_already_set();
+                }
+                outcomes.append(py::make_tuple(py::none(), py::list(), p.prefix + laneCase.status.message));
+                continue;
+            }
+            p.result.warnings = p.observer->warnings();
+            std::ostringstream row;
+            runner::SweepCsvWriter(row, plan.plan).writeRow(p.result);
+            std::vector<std::string> warnings;
+            for (const std::string& warning : p.result.warnings) {
+                warnings.push_back(p.prefix + warning);
+            }
+            outcomes.append(py::make_tuple(row.str(), warnings, py::none()));
+        }
+    }
+    return outcomes;
 }
 
 // The runner's sweep of every variant of `plan` over `base` on `jobs`
@@ -643,6 +759,8 @@ void defineRuns(py::module_& module) {
     module.def("run_variant", &runVariant, py::arg("plan"), py::arg("number"), py::arg("case"),
                py::arg("year") = nullptr, py::arg("weather") = nullptr, py::arg("draw_profile") = nullptr,
                py::arg("cancel") = nullptr, py::arg("input_text") = py::none());
+    module.def("run_variants", &runVariants, py::arg("plan"), py::arg("numbers"), py::arg("cases"), py::arg("inputs"),
+               py::arg("cancel") = nullptr);
     module.def("sweep", &sweepLocal, py::arg("plan"), py::arg("base"), py::arg("jobs"), py::arg("cancel") = nullptr);
 
     module.def(

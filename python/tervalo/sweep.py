@@ -102,26 +102,39 @@ def _base_spec(base):
     return make_spec(base.pop("weather", None), **base)
 
 
+def _failure(plan, number, error):
+    """A variant's failure as the table of failures names it."""
+    message = str(error.args[0]) if error.args else str(error)
+    if not message.startswith("variant '"):
+        message = f"{plan.describe(number)}: {message}"
+    return message
+
+
 def run_variants(plan, prepared, numbers, cancel=None):
-    """Runs the variants `numbers` one after another over `prepared`, each over
-    the inputs this process keeps. Returns (number, row, warnings, weather
-    warnings, error) for each: a variant that fails gives its message, and
-    the others run."""
-    outcomes = []
-    for number in numbers:
+    """Runs the variants `numbers` over `prepared`, each over the inputs this
+    process keeps, four at a time side by side as the runner's sweep steps
+    them (the same figures as each alone). Returns (number, row, warnings,
+    weather warnings, error) for each: a variant that fails gives its
+    message, and the others run. A set `cancel` raises Cancelled, a Ctrl-C
+    KeyboardInterrupt, looked for between two groups of four."""
+    outcomes = [None] * len(numbers)
+    runnable = []  # (place, number, case, inputs) of the variants prepared
+    for place, number in enumerate(numbers):
         try:
             variant = RunSpec(plan.apply(number, prepared.case))
             inputs = prepared_inputs(variant, keep_input_text=True)
-            row, told = _tervalo.run_variant(plan, number, variant.case, cancel=cancel, **inputs)
-            weather = inputs.get("weather")
-            outcomes.append((number, row, list(told), list(weather.warnings) if weather else [], None))
         except (KeyboardInterrupt, Cancelled):
             raise
         except Exception as error:  # the variant's own failure, named by its message
-            message = str(error.args[0]) if error.args else str(error)
-            if not message.startswith("variant '"):
-                message = f"{plan.describe(number)}: {message}"
-            outcomes.append((number, None, [], [], message))
+            outcomes[place] = (number, None, [], [], _failure(plan, number, error))
+            continue
+        runnable.append((place, number, variant.case, inputs))
+    ran = _tervalo.run_variants(plan, [r[1] for r in runnable], [r[2] for r in runnable], [r[3] for r in runnable],
+                                cancel=cancel)
+    for (place, number, _, inputs), (row, told, error) in zip(runnable, ran):
+        weather = inputs.get("weather")
+        weather_told = list(weather.warnings) if weather is not None and error is None else []
+        outcomes[place] = (number, row, list(told), weather_told, error)
     return outcomes
 
 
@@ -212,9 +225,11 @@ def sweep(variants, base=None, *, client=None, jobs=None, chunk_size=None):
     ``client``: a ``dask.distributed.Client``; the variants then run in
     chunks on its workers (``chunk_size`` variants each; by default about
     four chunks per worker), each worker reading every weather file and
-    computing every reference year once. Without it they run on this
-    machine, ``jobs`` threads (default: one per core), through the runner's
-    own sweep, as ``tervalo sweep`` runs them.
+    computing every reference year once, and stepping a chunk's variants
+    four at a time side by side. Without it they run on this machine,
+    ``jobs`` threads (default: one per core), through the runner's own
+    sweep, as ``tervalo sweep`` runs them: four variants stepped together on
+    each thread.
 
     The columns are those of ``tervalo sweep --output``; the index is the
     variants DataFrame's. A bad variant value raises ValueError (KeyError for

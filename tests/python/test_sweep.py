@@ -74,6 +74,39 @@ def test_a_weather_files_variants_are_its_single_runs():
             assert np.float64(row[name]).view(np.uint64) == np.float64(single.summary["totals"][name]).view(np.uint64)
 
 
+def test_a_chunks_variants_side_by_side_are_each_its_run_alone(tmp_path):
+    # A cluster's chunk steps its variants four at a time: every row (each
+    # figure in its shortest exact form), warning and failure is the
+    # variant's alone, the failures (a missing file, a draw-off past the
+    # largest double) beside good ones.
+    from tervalo import _tervalo
+    from tervalo.run import RunSpec, prepared_inputs
+    from tervalo.sweep import SOURCE_NAME, _base_spec, _failure, run_variants, variant_table
+
+    variants = [{"collectorArea": 20}, {"litresPerPerson": 8e306}, {"input": str(tmp_path / "missing.csv")},
+                {"collectorArea": 60, "buildingDrawWeight": 2}, {"weather": EPW, "sky": "isotropic", "tilt": 60},
+                {"litresPerPerson": 1e305},
+                {"tilt": 60}]
+    header, rows, _ = variant_table(variants)
+    plan = _tervalo.VariantPlan(header, rows, SOURCE_NAME)
+    prepared = _base_spec({"steps": 2 * 1440, "draw": "reference"})
+    numbers = list(range(1, len(variants) + 1))
+    alone = []
+    for number in numbers:
+        variant = RunSpec(plan.apply(number, prepared.case))
+        inputs = prepared_inputs(variant, keep_input_text=True)
+        try:
+            row, told = _tervalo.run_variant(plan, number, variant.case, **inputs)
+            weather = inputs.get("weather")
+            alone.append((number, row, list(told), list(weather.warnings) if weather else [], None))
+        except Exception as error:
+            alone.append((number, None, [], [], _failure(plan, number, error)))
+    assert run_variants(plan, prepared, numbers) == alone
+    assert [outcome[4] is not None for outcome in alone] == [False, True, True, False, False, False, False]
+    assert alone[3][2] and alone[4][3]  # warnings of a parameter and of the weather file
+    assert "is inf, not a finite number" in alone[1][4]
+
+
 ERROR_CASES = {
     "unknown setting": ([{"collectorAera": 1.0}], KeyError, r"'collectorAera'.*did you mean 'collectorArea'"),
     "bad value": ([{"collectorArea": 50}, {"collectorArea": "big"}], ValueError,
