@@ -27,8 +27,9 @@ void report(const std::vector<ParameterWarning>& warnings, const std::string& wh
 }
 
 // Whether the six inputs of a row are finite, in one test without branches
-// between them.
-bool allFinite(const ExternalInputs& u) {
+// between them. Kept inline in both run loops: a call for it on every row
+// costs the lone run a few percent.
+[[gnu::always_inline]] inline bool allFinite(const ExternalInputs& u) {
     return std::isfinite(u.irradianceTotal) & std::isfinite(u.irradianceDiffuse) &
            std::isfinite(u.incidenceAngle) & std::isfinite(u.outdoorTemperature) &
            std::isfinite(u.coldWaterTemperature) & std::isfinite(u.buildingDrawFlow);
