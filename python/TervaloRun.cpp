@@ -566,6 +566,30 @@ py::list runVariants(const PythonPlan& plan, const std::vector<long>& numbers, c
                 continue;
             }
             p.result.warnings = p.observer->warnings();
+            if (!runner::keepsLoneRunBits(p.result.summary)) {
+                // Its NaNs may not carry the bits of its run alone: run it
+                // again alone, for the summary (the warnings are the lanes').
+                const py::dict& given = inputs[first + i];
+                const py::object text = given.contains("input_text") ? given["input_text"] : py::none();
+                PreparedInput again;
+                prepareInput(p.result.run, pointer(given, "year", static_cast<PythonReferenceYear*>(nullptr)),
+                             pointer(given, "weather", static_cast<PythonWeather*>(nullptr)),
+                             pointer(given, "draw_profile", static_cast<PythonDrawProfile*>(nullptr)), text, p.prefix,
+                             false, again);
+                Status status;
+                {
+                    const py::gil_scoped_release release;
+                    status = runner::simulateCase(p.result.run, again.input, {}, p.result.summary, &flag);
+                }
+                if (!status.ok()) {
+                    if (flag.load()) {
+                        PyErr_SetString(cancelledError, (p.prefix + status.message).c_str());
+                        throw py::error_already_set();
+                    }
+                    outcomes.append(py::make_tuple(py::none(), py::list(), p.prefix + status.message));
+                    continue;
+                }
+            }
             std::ostringstream row;
             runner::SweepCsvWriter(row, plan.plan).writeRow(p.result);
             std::vector<std::string> warnings;

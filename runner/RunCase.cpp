@@ -289,4 +289,8 @@ void simulateCasesInLanes(ModelLanes& lanes, std::span<LaneCase> cases, const st
     }
 }
 
+bool keepsLoneRunBits(const RunSummary& summary) {
+    return std::all_of(summary.totals.begin(), summary.totals.end(), [](double meter) { return std::isfinite(meter); });
+}
+
 }  // namespace tervalo::runner

@@ -124,4 +124,13 @@ struct LaneCase {
 // model's state after every step, which the lanes do not show.
 void simulateCasesInLanes(ModelLanes& lanes, std::span<LaneCase> cases, const std::atomic<bool>* cancel = nullptr);
 
+// Whether a case's summary from the lanes has the bits of its run alone. A
+// NaN is the one value whose bits may differ between the lanes and a lone
+// model (its sign and payload, model/ModelLanes.h), and every NaN a model
+// makes reaches the meters, where it stays: a case whose meters all end
+// finite has every figure of its run alone. One that does not is run again
+// alone by the hosts that run cases in lanes (runSweepVariants, the Python
+// package's chunks), so that even its NaNs are those of `tervalo run`.
+bool keepsLoneRunBits(const RunSummary& summary);
+
 }  // namespace tervalo::runner

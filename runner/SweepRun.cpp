@@ -472,10 +472,18 @@ void runSweepVariants(const SweepPlan& plan, const RunCase& base, const SharedIn
         cases[lane].summary = &result.summary;
     }
     simulateCasesInLanes(lanes, std::span<LaneCase>(cases.data(), count), cancel);
+    std::optional<Simulation> alone;  // for a variant whose meters end non-finite
     for (std::size_t lane = 0; lane < count; ++lane) {
-        if (cases[lane].run != nullptr && !cases[lane].status.ok()) {
+        if (cases[lane].run == nullptr) {
+            continue;
+        }
+        if (!cases[lane].status.ok()) {
             const Status& status = cases[lane].status;
             statuses[lane] = Status{status.code, plan.describe(results[lane].variant) + ": " + status.message};
+        } else if (!keepsLoneRunBits(results[lane].summary)) {
+            statuses[lane] = runSweepVariant(plan, base, inputs, cancel,
+                                             alone ? *alone : alone.emplace(base.parameters), numbers[lane],
+                                             results[lane]);
         }
     }
 }

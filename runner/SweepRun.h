@@ -222,7 +222,8 @@ Status runSweepVariant(const SweepPlan& plan, const RunCase& base, const SharedI
 // by side on `lanes`, as runSweep's workers run them, each into the same
 // place of `results` and `statuses`: every variant's result and status the
 // bits that runSweepVariant gives it alone. A variant that fails, or ends
-// before the others, leaves them running.
+// before the others, leaves them running; one whose meters end non-finite
+// is run again alone (keepsLoneRunBits).
 void runSweepVariants(const SweepPlan& plan, const RunCase& base, const SharedInputs& inputs,
                       const std::atomic<bool>* cancel, ModelLanes& lanes, std::span<const long> numbers,
                       std::span<VariantResult> results, std::span<Status> statuses);

@@ -78,7 +78,8 @@ def test_a_chunks_variants_side_by_side_are_each_its_run_alone(tmp_path):
     # A cluster's chunk steps its variants four at a time: every row (each
     # figure in its shortest exact form), warning and failure is the
     # variant's alone, the failures (a missing file, a draw-off past the
-    # largest double) beside good ones.
+    # largest double) beside good ones, and a tank without volume, whose NaN
+    # meters are those of its run alone too.
     from tervalo import _tervalo
     from tervalo.run import RunSpec, prepared_inputs
     from tervalo.sweep import SOURCE_NAME, _base_spec, _failure, run_variants, variant_table
@@ -86,7 +87,7 @@ def test_a_chunks_variants_side_by_side_are_each_its_run_alone(tmp_path):
     variants = [{"collectorArea": 20}, {"litresPerPerson": 8e306}, {"input": str(tmp_path / "missing.csv")},
                 {"collectorArea": 60, "buildingDrawWeight": 2}, {"weather": EPW, "sky": "isotropic", "tilt": 60},
                 {"litresPerPerson": 1e305},
-                {"tilt": 60}]
+                {"tilt": 60}, {"tankVolume1": 0}]
     header, rows, _ = variant_table(variants)
     plan = _tervalo.VariantPlan(header, rows, SOURCE_NAME)
     prepared = _base_spec({"steps": 2 * 1440, "draw": "reference"})
@@ -102,7 +103,8 @@ def test_a_chunks_variants_side_by_side_are_each_its_run_alone(tmp_path):
         except Exception as error:
             alone.append((number, None, [], [], _failure(plan, number, error)))
     assert run_variants(plan, prepared, numbers) == alone
-    assert [outcome[4] is not None for outcome in alone] == [False, True, True, False, False, False, False]
+    assert [outcome[4] is not None for outcome in alone] == [False, True, True, False, False, False, False, False]
+    assert "nan" in alone[7][1]
     assert alone[3][2] and alone[4][3]  # warnings of a parameter and of the weather file
     assert "is inf, not a finite number" in alone[1][4]
 

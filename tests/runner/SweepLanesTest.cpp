@@ -249,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                          run.building.draw = "reference";
                      },
                      {"litresPerPerson=50,1e305,8e306,60"}, false, 1, true},
+        // A tank without volume makes NaN meters, whose sign the lanes need
+        // not share with a lone model: that variant is run again alone.
+        LanePlanCase{"NonFiniteMetersBesideFinite", [](RunCase& run) { run.steps = 2 * day; },
+                     {"tankVolume1=0.1,0,0.2,0.3"}, false, 0, true},
         LanePlanCase{"Cancelled", [](RunCase& run) { run.steps = 2 * day; }, {"tilt=20,40"}, true, 2}),
     [](const auto& info) { return info.param.name; });
 
