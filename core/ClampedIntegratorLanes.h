@@ -9,9 +9,9 @@ namespace tervalo {
 
 // The lanes start together, so they share the first step's loading.
 struct ClampedIntegratorLanes {
-    Lanes state = splat(0.0);                       // integrated temperature, degC
+    Lanes state{};                                  // integrated temperature, degC
     bool loadInitialCondition = false;              // true until the end of the first step
-    LaneMask previousResetSign = splatMask(resetZero);  // ResetSign of each lane's reset at the last update
+    LaneMask previousResetSign{};                   // ResetSign of each lane's reset at the last update (resetZero, 0)
 
     [[gnu::always_inline]] static Lanes limit(Lanes x) {
         const Lanes lowerLimited = select(x <= splat(integratorLowerLimit), splat(integratorLowerLimit), x);

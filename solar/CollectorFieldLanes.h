@@ -27,9 +27,9 @@ struct CollectorParametersLanes {
 };
 
 struct CollectorFieldLanes {
-    Lanes temperature = splat(0.0);       // lumped collector temperature, degC
-    Lanes heldInletTemperature = splat(0.0);  // degC
-    Lanes heldFlow = splat(0.0);              // kg/s
+    Lanes temperature{};                  // lumped collector temperature, degC
+    Lanes heldInletTemperature{};             // degC
+    Lanes heldFlow{};                         // kg/s
 
     [[gnu::always_inline]] void initialize() {
         temperature = splat(initialCollectorTemperature);

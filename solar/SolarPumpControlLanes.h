@@ -10,7 +10,7 @@ namespace tervalo {
 struct SolarPumpControlLanes {
     HysteresisRelayLanes differentialRelay;  // collector-to-return difference relay
     HysteresisRelayLanes returnLimitRelay;   // return temperature relay
-    Lanes heldPumpCommand = splat(0.0);      // command of the previous step, 0 or 1
+    Lanes heldPumpCommand{};                 // command of the previous step, 0 or 1
 
     [[gnu::always_inline]] void initialize() { *this = SolarPumpControlLanes{}; }
 
