@@ -86,12 +86,11 @@ MeterArray ModelLanes::meters(std::size_t lane) const noexcept {
     return s.lone[lane].model.state().energyMeters;
 }
 
-LanePlantReadings ModelLanes::plantReadings(std::size_t lane) const noexcept {
+void ModelLanes::plantReadings(std::size_t lane, LanePlantReadings& readings) const noexcept {
     const ModelLanesState& s = *state_;
-    LanePlantReadings readings;
     if (s.packed != nullptr) {
         packedPlantReadings(*s.packed, lane, readings);
-        return readings;
+        return;
     }
     const ModelState& m = s.lone[lane].model.state();
     readings.collectorOutletTemperature = m.collector.outletTemperature();
@@ -101,7 +100,6 @@ LanePlantReadings ModelLanes::plantReadings(std::size_t lane) const noexcept {
         readings.heldHotFractions[type] = m.dwellings[type].heldHotFraction();
         readings.tankHotOutletTemperatures[type] = m.dwellings[type].tankOutputs().hotOutletTemperature;
     }
-    return readings;
 }
 
 bool ModelLanes::packed() const noexcept { return state_->packed != nullptr; }

@@ -63,8 +63,10 @@ public:
     // A lane's cumulative meters after the last step, kWh (channel 32 kWh/m2).
     MeterArray meters(std::size_t lane) const noexcept;
 
-    // What the plant's figures read of a lane after the last step.
-    LanePlantReadings plantReadings(std::size_t lane) const noexcept;
+    // What the plant's figures read of a lane after the last step, every
+    // field of `readings` written (a run loop keeps one record per lane
+    // rather than clearing a new one each step).
+    void plantReadings(std::size_t lane, LanePlantReadings& readings) const noexcept;
 
     // Whether the lanes are stepped packed (a processor with AVX2), rather
     // than as four lone models one after another; the bits are the same.

@@ -280,6 +280,7 @@ void runInLanes(ModelLanes& lanes, std::span<LaneRun> runs) {
         }
     }
     lanes.initialize(initial);
+    LanePlantReadings readings;  // what the plant figures read, refilled after every step
 
     // Each run started as Simulation::run starts one.
     std::array<LaneProgress, modelLaneCount> progress;
@@ -301,7 +302,8 @@ void runInLanes(ModelLanes& lanes, std::span<LaneRun> runs) {
         }
         if (run.plant != nullptr) {
             run.plant->start(planned);
-            run.plant->observeLane(0, lanes.plantReadings(lane), lanes.inputs(lane), lanes.parameters(lane));
+            lanes.plantReadings(lane, readings);
+            run.plant->observeLane(0, readings, lanes.inputs(lane), lanes.parameters(lane));
         }
         lp.live = true;
         lp.status = run.source->open();
@@ -337,7 +339,8 @@ void runInLanes(ModelLanes& lanes, std::span<LaneRun> runs) {
                 lp.monthEnd = run.monthEnds->nextMonthEnd();
             }
             if (run.plant != nullptr) {
-                run.plant->observeLane(stepsDone, lanes.plantReadings(lane), lanes.inputs(lane), lanes.parameters(lane));
+                lanes.plantReadings(lane, readings);
+                run.plant->observeLane(stepsDone, readings, lanes.inputs(lane), lanes.parameters(lane));
             }
         }
     }

@@ -152,7 +152,8 @@ TEST_P(ModelLanesMatchLoneModels, EveryMeterAndReadingAfterEveryStep) {
                 ASSERT_EQ(bits(meters[channel]), bits(s.energyMeters[channel]))
                     << "lane " << lane << ", step " << step << ", meter " << outputChannelTable[channel].name;
             }
-            const LanePlantReadings r = lanes.plantReadings(lane);
+            LanePlantReadings r;
+            lanes.plantReadings(lane, r);
             ASSERT_EQ(bits(r.collectorOutletTemperature), bits(s.collector.outletTemperature()))
                 << "lane " << lane << ", step " << step;
             ASSERT_EQ(bits(r.heldPumpCommand), bits(s.pumpControl.heldPumpCommand()))
