@@ -1,6 +1,8 @@
 #include "loads/StochasticDraw.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <numbers>
 
 #include "loads/PortableMath.h"
@@ -172,9 +174,12 @@ YearPlan yearPlan(const StochasticOptions& options) {
 void dwellingEvents(const StochasticOptions& options, const YearPlan& plan, std::size_t dwelling,
                     std::vector<StochasticEvent>& events) {
     events.clear();
-    const double meanVolume = options.dwellingOccupants[dwelling] * options.litresPerPersonDay;
+    double meanVolume = options.dwellingOccupants[dwelling] * options.litresPerPersonDay;
     if (!(meanVolume > 0.0)) {
         return;
+    }
+    if (!(meanVolume <= largestStochasticDwellingVolume)) {
+        meanVolume = largestStochasticDwellingVolume;  // refused by the hosts before
     }
     RandomStream random(options.seed, dwelling);
     std::array<double, drawCategoryCount> eventsPerUnitFactor{};
@@ -217,6 +222,24 @@ void dwellingEvents(const StochasticOptions& options, const YearPlan& plan, std:
 }
 
 }  // namespace
+
+std::string stochasticVolumeError(const StochasticOptions& options) {
+    for (std::size_t dwelling = 0; dwelling < options.dwellingOccupants.size(); ++dwelling) {
+        const double occupants = options.dwellingOccupants[dwelling];
+        const double volume = occupants * options.litresPerPersonDay;
+        if (volume > largestStochasticDwellingVolume) {
+            const auto shortest = [](double x) {
+                char text[32];
+                return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+            };
+            return "dwelling " + std::to_string(dwelling + 1) + " would draw " + shortest(occupants) +
+                   " x " + shortest(options.litresPerPersonDay) + " = " + shortest(volume) +
+                   " l a day, more than the " + shortest(largestStochasticDwellingVolume) +
+                   " l a day that the stochastic draw-off places as single tappings";
+        }
+    }
+    return {};
+}
 
 std::vector<StochasticEvent> stochasticDwellingEvents(const StochasticOptions& options,
                                                       std::size_t dwelling) {

@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "loads/DrawProfile.h"
@@ -66,6 +67,14 @@ inline constexpr std::uint64_t defaultStochasticSeed = 0xD4A7CA1C5EEDULL;
 inline constexpr double defaultSeasonalAmplitude = 0.1;  // +-10 % over the year
 inline constexpr double defaultMostDrawDay = 45.0;       // day of the largest volume, that of the coldest mains
 
+// The largest mean draw of one dwelling that the method places as single
+// tappings, l/d: that of some two thousand people, a large hotel taken as
+// one dwelling, some eight million tappings a year. Far beyond it the count
+// outgrows what a year of them can hold (and once, summed in parts, never
+// ended); a dwelling asked for more draws this much, and hosts refuse such
+// a building first (stochasticVolumeError).
+inline constexpr double largestStochasticDwellingVolume = 100000.0;
+
 struct StochasticOptions {
     std::vector<double> dwellingOccupants = std::vector<double>(40, 2.5);  // people of each dwelling
     double litresPerPersonDay = 45.0;                // mean draw of one person, l/d
@@ -83,6 +92,11 @@ struct StochasticEvent {
     double flow = 0.0;                              // l/min, after the year's scaling
     DrawCategory category = DrawCategory::shortDraw;  // it lasts the category's duration
 };
+
+// Empty when every dwelling's mean draw (its occupants times
+// litresPerPersonDay) is at most largestStochasticDwellingVolume, else what
+// is wrong, naming the first dwelling that draws too much.
+std::string stochasticVolumeError(const StochasticOptions& options);
 
 // The year of 525,600 steps: the sum of the dwellings' events.
 DrawFlowSeries stochasticDrawFlow(const StochasticOptions& options);

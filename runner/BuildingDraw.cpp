@@ -170,6 +170,9 @@ Status makeDrawOffSeries(const BuildingDrawOptions& options, const loads::Buildi
             if (options.seed) {
                 stochastic.seed = *options.seed;
             }
+            if (const std::string error = loads::stochasticVolumeError(stochastic); !error.empty()) {
+                return Status::badInput("--draw stochastic: " + error);
+            }
             flow = loads::stochasticDrawFlow(stochastic);
             return Status::success();
         }

@@ -152,5 +152,41 @@ TEST(StochasticDraw, DefaultYearIsPinned) {
     EXPECT_EQ(yearFingerprint(stochasticDrawFlow(defaultBuilding())), 0xCDD264258606A896ULL);
 }
 
+// A dwelling's mean draw past what single tappings can make up is refused by
+// name, and the year of one asked for nonetheless is computed at the largest
+// (once an endless count: the volume outgrew the subtraction of its parts).
+TEST(StochasticDraw, ADwellingDrawingMoreThanTappingsCanIsRefused) {
+    struct Case {
+        const char* name;
+        double occupants;
+        double litresPerPersonDay;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the largest volume", 1000.0, 100.0, false},
+        {"just above it", 1000.0, 100.00000000000001, true},
+        {"a volume past every count", 1.0, 1e300, true},
+        {"an infinite volume", 1.0, INFINITY, true},
+        {"no volume", 0.0, 45.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StochasticOptions options;
+        options.dwellingOccupants = {0.0, c.occupants};  // the first dwelling draws nothing
+        options.litresPerPersonDay = c.litresPerPersonDay;
+        const std::string error = stochasticVolumeError(options);
+        EXPECT_EQ(!error.empty(), c.refused) << error;
+        if (c.refused) {
+            EXPECT_NE(error.find("dwelling 2"), std::string::npos) << error;
+        }
+    }
+    StochasticOptions huge;
+    huge.dwellingOccupants = {1.0};
+    huge.litresPerPersonDay = 1e300;
+    StochasticOptions largest = huge;
+    largest.litresPerPersonDay = largestStochasticDwellingVolume;
+    EXPECT_EQ(yearFingerprint(stochasticDrawFlow(huge)), yearFingerprint(stochasticDrawFlow(largest)));
+}
+
 }  // namespace
 }  // namespace tervalo::loads
