@@ -1,7 +1,9 @@
 // How a sweep scales with its workers: the same sweep of whole reference
 // years (60 collector areas, the reference year computed once, every row
 // written to a CSV stream that discards it) on 1, 2, 4, 8 and all cores,
-// each worker stepping four variants together on its lanes. 60 variants are
+// each worker stepping four variants together on its lanes (lanes:1) or
+// each variant alone on a lone model (lanes:0, the sweep before the lanes,
+// every result the same bits). 60 variants are
 // 15 batches of four: one round of 15 workers, and 1.9 rounds of 8, whose
 // last round leaves one idle: 8 workers reach 15 / 16 = 0.94 at best.
 //
@@ -37,10 +39,11 @@ protected:
 };
 
 constexpr int bestOfRuns = 3;  // runs of each case with more than one worker; the fastest counts
-double oneWorkerRate = 0.0;    // variants per second of the one-worker case
+double oneWorkerRate[2] = {0.0, 0.0};  // variants per second of the one-worker case, without and with lanes
 
 void SweepScaling(benchmark::State& state) {
     const unsigned workers = static_cast<unsigned>(state.range(0));
+    const bool lanes = state.range(1) != 0;
     SweepPlan plan;
     const std::string axes[] = {sweepAxis};
     if (!SweepPlan::fromAxes(axes, plan).ok()) {
@@ -50,6 +53,7 @@ void SweepScaling(benchmark::State& state) {
     const RunCase base;  // the reference year, whole
     SweepSettings settings;
     settings.jobs = workers;
+    settings.lanes = lanes;
     DiscardingBuffer discard;
     std::ostream nowhere(&discard);
     // On a machine that others share, the fastest of a few runs is the one
@@ -83,7 +87,7 @@ void SweepScaling(benchmark::State& state) {
         }
     }
     if (workers == 1) {
-        oneWorkerRate = rate;
+        oneWorkerRate[lanes] = rate;
     }
     state.counters["variants_per_s"] = rate;
     state.counters["annual_runs_per_hour"] = rate * 3600.0;
@@ -92,24 +96,26 @@ void SweepScaling(benchmark::State& state) {
     // the worker count with a flat figure here means the cores were busy
     // with other work.
     state.counters["cpu_s_per_variant"] = cpuPerVariant;
-    if (oneWorkerRate > 0.0) {
-        state.counters["speedup"] = rate / oneWorkerRate;
-        state.counters["efficiency"] = rate / oneWorkerRate / workers;
+    if (oneWorkerRate[lanes] > 0.0) {
+        state.counters["speedup"] = rate / oneWorkerRate[lanes];
+        state.counters["efficiency"] = rate / oneWorkerRate[lanes] / workers;
     }
 }
 
 void workerCounts(benchmark::internal::Benchmark* benchmark) {
     const long cores = static_cast<long>(workerCount(0));
-    for (const long workers : {1L, 2L, 4L, 8L}) {
-        if (workers < cores) {
-            benchmark->Arg(workers);
+    for (const long lanes : {1L, 0L}) {
+        for (const long workers : {1L, 2L, 4L, 8L}) {
+            if (workers < cores) {
+                benchmark->Args({workers, lanes});
+            }
         }
+        benchmark->Args({cores, lanes});
     }
-    benchmark->Arg(cores);
 }
 
 BENCHMARK(SweepScaling)
-    ->ArgName("workers")
+    ->ArgNames({"workers", "lanes"})
     ->Apply(workerCounts)
     ->Iterations(1)
     ->UseRealTime()

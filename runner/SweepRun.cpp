@@ -671,7 +671,7 @@ SweepOutcome runSweep(const SweepPlan& plan, const RunCase& base, const SweepSet
     // Four variants to a worker at a time, or fewer when there are fewer
     // than that for every worker, so that a small plan still keeps every
     // worker busy.
-    engine.batch = std::clamp((total + workers - 1) / workers, 1L, lanesPerWorker);
+    engine.batch = settings.lanes ? std::clamp((total + workers - 1) / workers, 1L, lanesPerWorker) : 1L;
     engine.window = workers * windowPerWorker;
     engine.slots.resize(static_cast<std::size_t>(engine.window));
     std::vector<std::thread> threads;

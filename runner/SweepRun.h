@@ -188,6 +188,7 @@ struct SweepSettings {
     Shard shard;                                // the slice of the plan to run
     std::istream* standardInput = nullptr;      // read for an input path "-"
     const std::atomic<bool>* cancel = nullptr;  // when set, no further variant starts
+    bool lanes = true;                          // false: each variant alone on a lone model (the same bits, slower)
 };
 
 struct SweepCallbacks {
