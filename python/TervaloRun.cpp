@@ -505,6 +505,15 @@ py::list runVariants(const PythonPlan& plan, const std::vector<long>& numbers, c
         using T = std::remove_pointer_t<decltype(none)>;
         return mapping.contains(key) && !mapping[key].is_none() ? mapping[key].cast<const T*>() : nullptr;
     };
+    // The input of variant `index` of `numbers`, from its mapping; a sweep's row shows no audit.
+    const auto prepareVariantInput = [&](std::size_t index, const Pending& p, PreparedInput& prepared) {
+        const py::dict& given = inputs[index];
+        const py::object text = given.contains("input_text") ? given["input_text"] : py::none();
+        prepareInput(p.result.run, pointer(given, "year", static_cast<PythonReferenceYear*>(nullptr)),
+                     pointer(given, "weather", static_cast<PythonWeather*>(nullptr)),
+                     pointer(given, "draw_profile", static_cast<PythonDrawProfile*>(nullptr)), text, p.prefix, false,
+                     prepared);
+    };
     CancelToken ownToken;  // for variants that nothing but a Ctrl-C cancels
     std::atomic<bool>& flag = cancel != nullptr ? cancel->flag : ownToken.flag;
     ModelLanes lanes;
@@ -518,13 +527,8 @@ py::list runVariants(const PythonPlan& plan, const std::vector<long>& numbers, c
             p.result.variant = plan.variant(numbers[first + i]);
             p.result.run = cases[first + i].run;
             p.prefix = plan.plan.describe(p.result.variant) + ": ";
-            const py::dict& given = inputs[first + i];
             try {
-                const py::object text = given.contains("input_text") ? given["input_text"] : py::none();
-                prepareInput(p.result.run, pointer(given, "year", static_cast<PythonReferenceYear*>(nullptr)),
-                             pointer(given, "weather", static_cast<PythonWeather*>(nullptr)),
-                             pointer(given, "draw_profile", static_cast<PythonDrawProfile*>(nullptr)), text, p.prefix,
-                             false, p.prepared);  // a sweep's row shows no audit
+                prepareVariantInput(first + i, p, p.prepared);
             } catch (py::error_already_set& error) {
                 p.failure = py::str(error.value()).cast<std::string>();
             } catch (const std::exception& error) {
@@ -569,13 +573,8 @@ py::list runVariants(const PythonPlan& plan, const std::vector<long>& numbers, c
             if (!runner::keepsLoneRunBits(p.result.summary)) {
                 // Its NaNs may not carry the bits of its run alone: run it
                 // again alone, for the summary (the warnings are the lanes').
-                const py::dict& given = inputs[first + i];
-                const py::object text = given.contains("input_text") ? given["input_text"] : py::none();
                 PreparedInput again;
-                prepareInput(p.result.run, pointer(given, "year", static_cast<PythonReferenceYear*>(nullptr)),
-                             pointer(given, "weather", static_cast<PythonWeather*>(nullptr)),
-                             pointer(given, "draw_profile", static_cast<PythonDrawProfile*>(nullptr)), text, p.prefix,
-                             false, again);
+                prepareVariantInput(first + i, p, again);
                 Status status;
                 {
                     const py::gil_scoped_release release;
