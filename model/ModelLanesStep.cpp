@@ -51,9 +51,7 @@ struct LaneConstants {
     Lanes drawFlowFactor;              // scales the building's draw-off
     Lanes tapSetpointTemperature;      // degC
     Lanes collectorSpecificFlow;       // kg/(h m2)
-    Lanes collectorArea;               // m2
-    Lanes solarFluidHeatCapacity;      // J/(kg K)
-    CollectorParametersLanes collector;
+    CollectorParametersLanes collector;  // its area and the solar fluid's specific heat too
     PipeSegmentPropertiesLanes primaryPipe;
     PipeSegmentPropertiesLanes branchPipe;
     std::array<DwellingTypeConstants, dwellingTypeCount> types;
@@ -86,7 +84,6 @@ struct DwellingLanes {
         supplyTemperature = splat(0.0);
         thermostatCommand = splat(0.0);
         tankOutputs = TankOutputsLanes{};
-        tankOutputs.hotOutletTemperature = splat(0.0);
         valveOutputs = TapMixingValveOutputsLanes{};
     }
 };
@@ -105,8 +102,6 @@ void packConstants(const std::array<Parameters, modelLaneCount>& parameters, Lan
     c.drawFlowFactor = gather(parameters, &Parameters::drawFlowFactor);
     c.tapSetpointTemperature = gather(parameters, &Parameters::tapSetpointTemperature);
     c.collectorSpecificFlow = gather(parameters, &Parameters::collectorSpecificFlow);
-    c.collectorArea = gather(parameters, &Parameters::collectorArea);
-    c.solarFluidHeatCapacity = gather(parameters, &Parameters::solarFluidHeatCapacity);
     PipeSegmentProperties primary[laneCount];
     PipeSegmentProperties branch[laneCount];
     std::array<DwellingTypeArray, laneCount> shares;
@@ -266,7 +261,7 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
 
     Lanes loopFlow;
     const Lanes pumpCommand = s.pumpControl.evaluate(collectorOutletTemperature, loopReturnTemperature,
-                                                     c.collectorSpecificFlow, c.collectorArea, loopFlow);
+                                                     c.collectorSpecificFlow, c.collector.area, loopFlow);
 
     for (int type = 0; type < dwellingTypeCount; ++type) {
         DwellingLanes& d = s.dwellings[type];
@@ -296,7 +291,8 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
         powers[tapDemandChannel(t)] = n * d.valveOutputs.demandTapPower;
     }
     powers[Channel::collectorEnergy] =
-        ((collectorFlow * c.solarFluidHeatCapacity) * (collectorOutletTemperature - collectorInletTemperature)) *
+        ((collectorFlow * c.collector.solarFluidHeatCapacity) *
+         (collectorOutletTemperature - collectorInletTemperature)) *
         wattsToKilojoulesPerHour;
     Lanes pipeLoss = supplyLosses[0] + returnLosses[0];
     for (int type = 1; type < dwellingTypeCount; ++type) {
