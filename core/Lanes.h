@@ -40,7 +40,9 @@ inline constexpr LaneMask allLanes = {-1, -1, -1, -1};
 
 // Lane tests that keep working under any floating-point options, as the lone ones do.
 [[gnu::always_inline]] inline LaneMask isNaN(Lanes x) { return x != x; }
-[[gnu::always_inline]] inline LaneMask isInfinite(Lanes x) { return (x == splat(nonFiniteInf)) | (x == splat(nonFiniteMinusInf)); }
+[[gnu::always_inline]] inline LaneMask isInfinite(Lanes x) {
+    return (x == splat(nonFiniteInf)) | (x == splat(nonFiniteMinusInf));
+}
 
 // |x|: the sign bit cleared, as fabs does.
 [[gnu::always_inline]] inline Lanes absolute(Lanes x) {
@@ -48,7 +50,9 @@ inline constexpr LaneMask allLanes = {-1, -1, -1, -1};
 }
 
 // Lanes whose two values have the same bit pattern.
-[[gnu::always_inline]] inline LaneMask sameBits(Lanes a, Lanes b) { return std::bit_cast<LaneMask>(a) == std::bit_cast<LaneMask>(b); }
+[[gnu::always_inline]] inline LaneMask sameBits(Lanes a, Lanes b) {
+    return std::bit_cast<LaneMask>(a) == std::bit_cast<LaneMask>(b);
+}
 
 // 1.0 where the test holds, else 0.0.
 [[gnu::always_inline]] inline Lanes oneWhere(LaneMask test) { return select(test, splat(1.0), splat(0.0)); }

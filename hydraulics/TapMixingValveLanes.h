@@ -14,8 +14,8 @@ struct TapMixingValveOutputsLanes {
     Lanes demandTapPower;     // kJ/h
 };
 
-[[gnu::always_inline]] inline TapMixingValveOutputsLanes computeTapMixingValveLanes(Lanes hotTemperature, Lanes coldTemperature,
-                                                                    Lanes drawFlow, Lanes setpointTemperature) {
+[[gnu::always_inline]] inline TapMixingValveOutputsLanes computeTapMixingValveLanes(
+    Lanes hotTemperature, Lanes coldTemperature, Lanes drawFlow, Lanes setpointTemperature) {
     const LaneMask mixes = (drawFlow >= splat(0.0)) & (setpointTemperature <= hotTemperature);
     const LaneMask allEqual = (hotTemperature == coldTemperature) & (setpointTemperature == coldTemperature);
     Lanes quotient = (setpointTemperature - coldTemperature) / (hotTemperature - coldTemperature);

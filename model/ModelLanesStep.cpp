@@ -259,9 +259,8 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
     const Lanes loopReturnTemperature =
         select(totalReturnFlow > splat(0.0), carriedReturn / totalReturnFlow, returnTemperatures[0]);
 
-    Lanes loopFlow;
-    const Lanes pumpCommand = s.pumpControl.evaluate(collectorOutletTemperature, loopReturnTemperature,
-                                                     c.collectorSpecificFlow, c.collector.area, loopFlow);
+    const SolarPumpControlOutputsLanes pump = s.pumpControl.evaluate(
+        collectorOutletTemperature, loopReturnTemperature, c.collectorSpecificFlow, c.collector.area);
 
     for (int type = 0; type < dwellingTypeCount; ++type) {
         DwellingLanes& d = s.dwellings[type];
@@ -323,9 +322,9 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
         d.heldHotFraction = d.valveOutputs.hotFraction;
     }
     const Lanes primaryReturnFlow = s.primaryReturnPipe.stepOutputs.flow;
-    s.primaryReturnPipe.update(loopReturnTemperature, loopFlow);
+    s.primaryReturnPipe.update(loopReturnTemperature, pump.loopFlow);
     s.collector.update(collectorTemperatureRate, collectorInletTemperature, primaryReturnFlow);
-    s.pumpControl.update(pumpCommand);
+    s.pumpControl.update(pump.pumpCommand);
 }
 
 void packedMeters(const PackedModels& s, std::size_t lane, MeterArray& meters) {

@@ -42,7 +42,8 @@ struct CollectorFieldLanes {
     }
 
     // The rate of the collector temperature, K/s, as heatBalance() gives it.
-    [[gnu::always_inline]] Lanes temperatureRate(const CollectorWeatherLanes& weather, const CollectorParametersLanes& parameters) const {
+    [[gnu::always_inline]] Lanes temperatureRate(const CollectorWeatherLanes& weather,
+                                                 const CollectorParametersLanes& parameters) const {
         const Lanes flow = heldFlow;
         const Lanes inletTemperature = heldInletTemperature;
         const Lanes outlet = outletTemperature();

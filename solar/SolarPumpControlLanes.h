@@ -7,6 +7,11 @@
 
 namespace tervalo {
 
+struct SolarPumpControlOutputsLanes {
+    Lanes pumpCommand;  // this step's command, 0 or 1
+    Lanes loopFlow;     // loop mass flow from the previous step's command, kg/s
+};
+
 struct SolarPumpControlLanes {
     HysteresisRelayLanes differentialRelay;  // collector-to-return difference relay
     HysteresisRelayLanes returnLimitRelay;   // return temperature relay
@@ -14,16 +19,19 @@ struct SolarPumpControlLanes {
 
     [[gnu::always_inline]] void initialize() { *this = SolarPumpControlLanes{}; }
 
-    // This step's command; loopFlow from the held one.
-    [[gnu::always_inline]] Lanes evaluate(Lanes collectorOutletTemperature, Lanes loopReturnTemperature, Lanes collectorSpecificFlow,
-                   Lanes collectorArea, Lanes& loopFlow) {
+    // This step's command, and the loop flow from the held one.
+    [[gnu::always_inline]] SolarPumpControlOutputsLanes evaluate(Lanes collectorOutletTemperature,
+                                                                 Lanes loopReturnTemperature,
+                                                                 Lanes collectorSpecificFlow, Lanes collectorArea) {
         const Lanes differential = differentialRelay.evaluate(collectorOutletTemperature - loopReturnTemperature,
                                                               differentialSwitchOn, differentialSwitchOff);
         const Lanes returnLimit = returnLimitRelay.evaluate(returnLimitReference - loopReturnTemperature,
                                                             returnLimitSwitchOn, returnLimitSwitchOff);
         const Lanes limitTerm = oneWhere(collectorOutletTemperature <= splat(collectorTemperatureLimit));
-        loopFlow = ((collectorSpecificFlow * collectorArea) / secondsPerHour) * heldPumpCommand;
-        return limitTerm * differential * returnLimit;
+        return {
+            .pumpCommand = limitTerm * differential * returnLimit,
+            .loopFlow = ((collectorSpecificFlow * collectorArea) / secondsPerHour) * heldPumpCommand,
+        };
     }
 
     [[gnu::always_inline]] void update(Lanes pumpCommand) { heldPumpCommand = pumpCommand; }
