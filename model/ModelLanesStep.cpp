@@ -210,7 +210,7 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
     // types together, then every node balance, as the lone step takes them.
     std::array<TankInputsLanes, dwellingTypeCount> tankInputs;
     std::array<TankStepWorkLanes, dwellingTypeCount> tankWork;
-    std::array<lanes_detail::CoilRequestLanes, dwellingTypeCount> solarCoils;
+    std::array<CoilRequestLanes, dwellingTypeCount> solarCoils;
     for (int type = 0; type < dwellingTypeCount; ++type) {
         DwellingLanes& d = s.dwellings[type];
         const DwellingTypeConstants& k = c.types[type];
@@ -233,8 +233,8 @@ void stepPackedModels(PackedModels& s, const std::array<ExternalInputs, modelLan
         tankWork[type] = drawOffPartLanes(k.tank, inputs, d.tank);
         solarCoils[type] = solarCoilRequestLanes(k.tank, inputs, d.tank, tankWork[type]);
     }
-    const std::array<lanes_detail::CoilExchangeLanes, dwellingTypeCount> solarExchanges =
-        lanes_detail::coilOutletTemperatures(solarCoils);
+    const std::array<CoilExchangeLanes, dwellingTypeCount> solarExchanges =
+        coilOutletTemperatures(solarCoils);
     for (int type = 0; type < dwellingTypeCount; ++type) {
         DwellingLanes& d = s.dwellings[type];
         const DwellingTypeConstants& k = c.types[type];

@@ -183,6 +183,8 @@ namespace lanes_detail {
     return (inlet - outlet) / logarithm;
 }
 
+}  // namespace lanes_detail
+
 // What one coil of each lane is given.
 struct CoilRequestLanes {
     Lanes inletTemperature;     // degC
@@ -262,7 +264,7 @@ template <std::size_t N>
         c.previous = select(own, first[b], splat(modelFirst));
         c.current = select(own, second[b], splat(modelSecond));
         c.active = own;
-        c.previousDifference = logMeanTemperatureDifferences(c.inlet, c.previous, c.zone, c.active);
+        c.previousDifference = lanes_detail::logMeanTemperatureDifferences(c.inlet, c.previous, c.zone, c.active);
     }
     const Lanes tolerance = splat(coilOutletTolerance);
     const auto anyActive = [&] {
@@ -274,7 +276,8 @@ template <std::size_t N>
     };
     for (int n = 1; anyActive() && n + 2 <= coilIterateCapacity; ++n) {
         for (CoilIterationLanes& c : banks) {
-            const Lanes currentDifference = logMeanTemperatureDifferences(c.inlet, c.current, c.zone, c.active);
+            const Lanes currentDifference =
+                lanes_detail::logMeanTemperatureDifferences(c.inlet, c.current, c.zone, c.active);
             const Lanes slope = (currentDifference - c.previousDifference) / (c.current - c.previous);
             Lanes next = c.current - (c.transferCoefficient * currentDifference -
                                       c.capacityFlow * (c.inlet - c.current)) /
@@ -316,8 +319,6 @@ template <std::size_t N>
     return exchanges;
 }
 
-}  // namespace lanes_detail
-
 // What the first part of a call leaves for the second.
 struct TankStepWorkLanes {
     Lanes drawHeatFlow;           // kJ/h
@@ -355,7 +356,7 @@ struct TankStepWorkLanes {
 }
 
 // What the solar coil of the four tanks is given.
-[[gnu::always_inline]] inline lanes_detail::CoilRequestLanes solarCoilRequestLanes(const TankConfigLanes& config,
+[[gnu::always_inline]] inline CoilRequestLanes solarCoilRequestLanes(const TankConfigLanes& config,
                                                                                    const TankInputsLanes& inputs,
                                                                                    const TankStateLanes& tankState,
                                                                                    const TankStepWorkLanes& work) {
@@ -375,8 +376,7 @@ struct TankStepWorkLanes {
                                                                  const TankInputsLanes& inputs,
                                                                  TankStateLanes& tankState,
                                                                  const TankStepWorkLanes& work,
-                                                                 const lanes_detail::CoilExchangeLanes& solarCoil) {
-    using namespace lanes_detail;
+                                                                 const CoilExchangeLanes& solarCoil) {
     NodeLanes& t = tankState.nodeTemperatures;
     const CoilExchangeLanes backupCoil = coilOutletTemperatures<1>({CoilRequestLanes{
         .inletTemperature = inputs.backupInletTemperature,
