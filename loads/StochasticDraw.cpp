@@ -234,7 +234,7 @@ std::string stochasticVolumeError(const StochasticOptions& options) {
             };
             return "dwelling " + std::to_string(dwelling + 1) + " would draw " + shortest(occupants) +
                    " x " + shortest(options.litresPerPersonDay) + " = " + shortest(volume) +
-                   " l a day, more than the " + shortest(largestStochasticDwellingVolume) +
+                   " l a day, more than the " + std::to_string(static_cast<long>(largestStochasticDwellingVolume)) +
                    " l a day that the stochastic draw-off places as single tappings";
         }
     }
